@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the normal build,
+# then the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, then a
+# short run of every fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")"
+source deps/setup.sh
+zb_install_packages
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZB_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ctest --output-on-failure -j "$jobs" -L unit)
+(cd build-asan && ctest --output-on-failure -j "$jobs" -L fuzz)
