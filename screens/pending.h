@@ -1,0 +1,2 @@
+// Placeholders for screen functions whose modules have not landed yet.
+#pragma once
