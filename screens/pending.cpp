@@ -1,7 +1,10 @@
-// Placeholders for screen functions whose modules have not landed yet.
 #include "screens/pending.h"
 
 #include "screens/state.h"
 
+// placeholder until the loading screen module lands
+void LOADING_Init() {}
+// placeholder until the loading screen module lands
+void LOADING_Draw(f32) {}
 // placeholder until the screen-state module lands
 void STATE_Set(StateId, bool, bool) {}

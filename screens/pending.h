@@ -1,2 +1,8 @@
-// Placeholders for screen functions whose modules have not landed yet.
+// Placeholders for screen calls made by lower modules before the screen modules land.
 #pragma once
+#include "core/types.h"
+
+// placeholder until the loading screen module lands
+void LOADING_Init();
+// placeholder until the loading screen module lands
+void LOADING_Draw(f32 progress);

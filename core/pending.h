@@ -1,2 +1,0 @@
-// Placeholders for core functions whose modules have not landed yet.
-#pragma once
