@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -79,6 +80,33 @@ bool Step(CellRecord* g, i32 dx, i32 dy, bool* grabGone) {
   return true;
 }
 
+// A copy of the parts of the board a step changes, to try the next direction.
+struct Snapshot {
+  i32 poolEnd;
+  u8 floor[GRID_MAX_CELLS];
+  i16 cellMap[GRID_MAX_CELLS];
+  CellRecord records[GRID_MAX_CELLS];
+
+  void Save() {
+    const BoardState& b = GRID_Board;
+    i32 cells = b.width * b.height;
+    poolEnd = b.poolEnd;
+    std::memcpy(floor, b.floor, cells);
+    std::memcpy(cellMap, b.cellMap, sizeof(i16) * cells);
+    std::memcpy(records, b.records, sizeof(CellRecord) * poolEnd);
+  }
+
+  void Restore() const {
+    BoardState& b = GRID_Board;
+    i32 cells = b.width * b.height;
+    if (b.poolEnd > poolEnd) std::memset(b.records + poolEnd, 0, sizeof(CellRecord) * (b.poolEnd - poolEnd));
+    b.poolEnd = poolEnd;
+    std::memcpy(b.floor, floor, cells);
+    std::memcpy(b.cellMap, cellMap, sizeof(i16) * cells);
+    std::memcpy(b.records, records, sizeof(CellRecord) * poolEnd);
+  }
+};
+
 struct Node {
   i32 parent;
   SolveMove move;
@@ -127,6 +155,7 @@ SolveResult SOLVE_Run(u64 maxStates) {
   std::string key, innerKey;
   std::vector<std::pair<std::string, std::string>> queue;  // inner key, steps so far
   std::unordered_set<std::string> innerSeen;
+  std::unique_ptr<Snapshot> snap(new Snapshot);
   i32 goal = -1;
   for (i32 depth = 0; !layer.empty() && goal < 0; depth++) {
     res.depthReached = depth;
@@ -159,11 +188,16 @@ SolveResult SOLVE_Run(u64 maxStates) {
         queue.push_back({innerKey, ""});
         innerSeen.insert(innerKey);
         for (size_t qi = 0; qi < queue.size() && goal < 0; qi++) {
+          {
+            const std::string& ik = queue[qi].first;
+            Decode(ik.data(), (i32)ik.size() - 2);
+            snap->Save();
+          }
           for (i32 d = 0; d < 4 && goal < 0; d++) {
             const std::string& ik = queue[qi].first;
             i32 boardSize = (i32)ik.size() - 2;
             i32 pos = (u8)ik[boardSize] | ((u8)ik[boardSize + 1] << 8);
-            Decode(ik.data(), boardSize);
+            if (d > 0) snap->Restore();
             CellRecord* g = GRID_Record(b.cellMap[pos]);
             bool gone = false;
             if (!g || !Step(g, kDx[d], kDy[d], &gone)) continue;
