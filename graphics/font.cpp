@@ -8,10 +8,10 @@
 #include "core/archive.h"
 #include "core/log.h"
 #include "core/memory.h"
-#include "core/timer.h"
+#include "core/timing.h"
 #include "graphics/language.h"
 #include "graphics/quad.h"
-#include "graphics/render_state.h"
+#include "graphics/render.h"
 #include "graphics/texture.h"
 #include "ui/page.h"
 #include "ui/widget.h"
@@ -342,7 +342,8 @@ void TXT_LoadFonts() {
     target->lineHeight = row->lineHeight;
     u8* data = LMO_LoadCID(row->glyphFile, false);
     if (data && target->texture != 0) {
-      f32 w = f32(TEX_Width(target->texture)), h = f32(TEX_Height(target->texture));
+      const TextureSlot* t = TEX_Get(target->texture);
+      f32 w = t ? t->width : 0.0f, h = t ? t->height : 0.0f;
       TXT_ParseGlyphs(reinterpret_cast<const char*>(data), g_Content.size, w, h,
                       row->advanceAdd, isExtension, target);
     }

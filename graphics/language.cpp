@@ -7,7 +7,7 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "core/memory.h"
-#include "core/window.h"
+#include "core/app.h"
 
 namespace {
 
@@ -277,7 +277,7 @@ void TXT_LoadLanguage() {
   u8* main = LMO_LoadCID("TXT_LANGUAGE", false);
   if (!main) {
     LOG_Fatal("Could not find main language file.");
-    APP_SetQuit();
+    g_App.quit = 1;
     return;
   }
   // Keep a private copy: the override load replaces the current content.
