@@ -94,6 +94,7 @@ const LoopChannel* SND_GetLoop(i32 channel) {
 }
 
 bool SND_Init() {
+  s_soundOff = 0;
   for (SoundVoice& v : s_voices) ClearVoice(&v);
   s_current = nullptr;
   LOG_Print("SND : Creating Sound Manager");
