@@ -40,12 +40,12 @@ void MusicBack() {
 }
 
 void ReadFolder() {
-  std::vector<PF_DirEntry> entries;
-  PF_ListDir(PF_ToUtf8(s_mp3.folder, true).c_str(), &entries);
-  for (const PF_DirEntry& e : entries) {
+  std::vector<PLAT_DirEntry> entries;
+  PLAT_ListDir(PLAT_ToUtf8(s_mp3.folder, true).c_str(), &entries);
+  for (const PLAT_DirEntry& e : entries) {
     if (s_mp3.count >= MP3_MAX_FILES) break;
     if (e.isDir) continue;
-    const std::u16string name = PF_ToUtf16(e.name.c_str());
+    const std::u16string name = PLAT_ToUtf16(e.name.c_str());
     // A name that does not fit is left out rather than cut into another file's name.
     if (name.size() >= MP3_NAME_SIZE || !IsMp3Name(name.c_str(), (u32)name.size())) continue;
     STR16_Copy(s_mp3.files[s_mp3.count++], MP3_NAME_SIZE, name.c_str());

@@ -89,7 +89,7 @@ MciWindow* MCIWnd_Create(void*, void*, u32, const char16_t* path) {
   size_t count = 0;
   mpg123_rates(&rates, &count);
   for (size_t i = 0; i < count; ++i) mpg123_format(w->decoder, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
-  const std::string file = PF_ToUtf8(path, true);
+  const std::string file = PLAT_ToUtf8(path, true);
   int channels = 0, encoding = 0;
   if (mpg123_open(w->decoder, file.c_str()) != MPG123_OK ||
       mpg123_getformat(w->decoder, &w->rate, &channels, &encoding) != MPG123_OK || w->rate <= 0) {
