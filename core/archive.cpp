@@ -11,7 +11,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "audio/pending.h"
+#include "audio/sound.h"
 #include "core/app.h"
 #include "core/error.h"
 #include "core/files.h"
