@@ -19,6 +19,7 @@
 #include "core/memory.h"
 #include "core/text16.h"
 #include "core/token.h"
+#include "graphics/particles.h"
 #include "graphics/pending.h"
 #include "platform/files.h"
 #include "scene/pending.h"

@@ -29,9 +29,8 @@ WorldVertex Corner(const Vec3& p, Vec3 s, Vec3 u, f32 ss, f32 su, const Vec3& n,
 }  // namespace
 
 void PFX_DrawBillboards() {
-  const Camera* cam = CAM_Get();
-  const Vec3 d = {cam->direction[0], cam->direction[1], cam->direction[2]};
-  const Vec3 up = {cam->up[0], cam->up[1], cam->up[2]};
+  const Vec3 d = g_Camera.direction;
+  const Vec3 up = g_Camera.up;
   const Vec3 right = {d.y * up.z - d.z * up.y, d.z * up.x - d.x * up.z, d.x * up.y - d.y * up.x};
   const Vec3 n = {-d.x, -d.y, -d.z};
   const PfxLists* L = PFX_Lists();

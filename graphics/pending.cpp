@@ -23,8 +23,5 @@ void MTL_ParseAll() {}
 // placeholder until the material module lands
 void MTL_LogAll() {}
 
-// placeholder until the particle module lands
-i32 PFX_Load(char*, u8*, u32) { return 0; }
-
 // placeholder until the mesh module lands
 i32 MESH_Load(char*, u8*, u32) { return 0; }

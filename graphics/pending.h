@@ -26,8 +26,5 @@ void MTL_ParseAll();
 // placeholder until the material module lands
 void MTL_LogAll();
 
-// placeholder until the particle module lands
-i32 PFX_Load(char* name, u8* data, u32 size);
-
 // placeholder until the mesh module lands
 i32 MESH_Load(char* name, u8* image, u32 size);

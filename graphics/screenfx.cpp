@@ -183,7 +183,7 @@ void FX_DrawLensFlare(const Vec3* light, f32 intensity, f32 reach) {
   if (!mtl) return;
   CAM_SetIdentityWorld();
   Vec3 s;
-  CAM_Project(*light, &s);
+  CAM_Project(light, &s);
   const f32 W = f32(g_Display.width), H = f32(g_Display.height);
   const f32 dx = s.x - W * 0.5f, dy = s.y - H * 0.5f;
   const f32 d = std::sqrt(dx * dx + dy * dy);
@@ -206,19 +206,19 @@ void FX_DrawGlare(const Vec3* point, i32 cell, f32 r, f32 g, f32 b, f32 size, f3
   if (!mtl || cell < 0 || cell > 3) return;
   const f32 u0 = f32(cell % 2) * 0.5f, v0 = f32(cell / 2) * 0.5f;
   CAM_SetIdentityWorld();
-  const Camera* cam = CAM_Get();
-  Vec3 toPoint = {point->x - cam->position[0], point->y - cam->position[1],
-                  point->z - cam->position[2]};
+  const Camera* cam = &g_Camera;
+  Vec3 toPoint = {point->x - cam->position.x, point->y - cam->position.y,
+                  point->z - cam->position.z};
   VEC_Normalise(&toPoint);
   const f32 push = depthShift - 0.5f;
   const Vec3 shifted = {point->x + toPoint.x * push, point->y + toPoint.y * push,
                         point->z + toPoint.z * push};
-  const Vec3 top = {point->x + cam->up[0] * size, point->y + cam->up[1] * size,
-                    point->z + cam->up[2] * size};
+  const Vec3 top = {point->x + cam->up.x * size, point->y + cam->up.y * size,
+                    point->z + cam->up.z * size};
   Vec3 p, q, ps;
-  CAM_Project(*point, &p);
-  CAM_Project(top, &q);
-  CAM_Project(shifted, &ps);
+  CAM_Project(point, &p);
+  CAM_Project(&top, &q);
+  CAM_Project(&shifted, &ps);
   const f32 radius = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y));
   const f32 W = f32(g_Display.width), H = f32(g_Display.height);
   const f32 cx = p.x / W, cy = p.y / H, hw = radius / W, hh = radius / H;
