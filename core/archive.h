@@ -1,0 +1,77 @@
+// Resource archives: registration, lookup by content id, the current content block,
+// the preload of the main archive and streams onto entries.
+#pragma once
+#include <cstdio>
+#include "core/archive_format.h"
+#include "core/types.h"
+
+typedef char CID[LMO_CID_SIZE];
+
+// The header as stored (after unscrambling).
+struct LmoHeader {
+  char magic[3];  // "LMO"
+  u8 unused0;
+  i32 count;
+  i32 directorySize;
+  u8 unused1[8];
+};
+
+// One directory record as stored.
+struct LmoEntry {
+  u8 unused[252];
+  u32 loaded;  // run time: the block was handed over for keeps
+  char cid[LMO_CID_SIZE];
+  u32 offset;
+  u32 size;
+};
+
+struct LmoArchive {
+  char fileName[64];
+  u8* header;         // header and directory, read in one piece
+  LmoEntry* entries;  // the directory inside that block
+  u8 isMain;          // the program's own archive, "<program>.lmo"
+  i32 count;          // entries in the directory (checked against the file)
+};
+
+// The one content block handed to a type's loader.
+struct CurrentContent {
+  CID cid;     // "CID_NULL" when empty
+  u8* data;    // size + 1 bytes, a zero byte after the content
+  u32 size;
+  u8 keep;     // the block belongs to the loader
+};
+extern CurrentContent g_Content;
+
+constexpr i32 LMO_MAX_ARCHIVES = 10;
+typedef void (*LmoLoader)();
+
+bool LMO_FindArchives(const char* gameId);
+bool LMO_AddArchive(const char* fileName, const char* gameId);
+bool LMO_CheckHeader(u8* header);
+bool LMO_FindCID(const char* cid, LmoArchive** archive, LmoEntry** entry);
+bool LMO_CIDExists(const char* cid);
+u8* LMO_LoadEntry(LmoArchive* archive, LmoEntry* entry, bool keep);
+u8* LMO_LoadCID(const char* cid, bool keep);
+u8* LMO_LoadFromArchive(const char* cid, LmoArchive* archive, bool keep);
+void LMO_ClearLoadedFlag(const char* cid);
+void LMO_ResetCurrent();
+void LMO_Shutdown();
+// A read stream positioned at the entry; the caller reads at most g_Content.size bytes.
+FILE* LMO_OpenCID(const char* cid, const char* mode);
+void LMO_LoadTempTexture(i32 slot, const char* cid);
+bool LMO_PreloadType(const char* type, LmoLoader loader, bool keep);
+bool LMO_PreloadAll();
+
+// The loaders of the content-type table.
+void LMO_LoadTEX();
+void LMO_LoadMTL();
+void LMO_LoadSND();
+void LMO_LoadLVL();
+void LMO_LoadPFX();
+void LMO_LoadPAN();
+void LMO_LoadPUP();
+void LMO_LoadBFM();
+
+// Registered archives, for tests and tools.
+i32 LMO_ArchiveCount();
+LmoArchive* LMO_Archive(i32 index);

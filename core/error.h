@@ -1,0 +1,14 @@
+// Reports: non-fatal, fatal (boxes, log on the clipboard, support page, quit flag),
+// invalid resources; and opening a web page.
+#pragma once
+#include "core/log.h"
+#include "core/types.h"
+
+bool ERROR_Report(const char* context, const char* format, ...) ZB_PRINTF(2, 3);
+bool ERROR_Fatal(const char* format, ...) ZB_PRINTF(1, 2);
+void ERROR_BadResources(const char* caption);
+const char* ERROR_DXText(i32 result);
+void APP_OpenURL(const char* format, ...) ZB_PRINTF(1, 2);
+void APP_LogSupport();
+// The first fatal report of the run has been shown (or is being shown).
+bool ERROR_FatalShown();

@@ -1,0 +1,19 @@
+// Scripted runs (a test aid): when ZEMBRICKS_SCRIPT names a file, its frame-numbered
+// input events stand in for the real mouse and keyboard, every frame lasts exactly
+// 1/60 s and the window counts as active and focused.
+#pragma once
+#include "core/types.h"
+
+bool PLAT_ScriptActive();
+// The current frame of a scripted run (1 during the first pump); 0 when not scripted.
+i32 PLAT_ScriptFrame();
+// The PNG file the back buffer should be written to when this frame is presented;
+// null when no screenshot is due. The device's present calls it once a frame.
+const char* PLAT_ScriptScreenshotPath();
+
+// Loads a script from text (tests) or from a file; false (with a line on stderr)
+// when the text has a line that cannot be read. Replaces any script loaded before.
+bool PLAT_ScriptLoadText(const char* text);
+bool PLAT_ScriptLoadFile(const char* path);
+// Ends scripted mode (tests).
+void PLAT_ScriptStop();
