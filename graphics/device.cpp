@@ -7,6 +7,7 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "core/error.h"
+#include "core/files.h"
 #include "core/input.h"
 #include "core/log.h"
 #include "core/timing.h"
@@ -14,7 +15,7 @@
 #include "graphics/quad.h"
 #include "graphics/render.h"
 
-char g_CardName[DEV_CARD_NAME_SIZE] = "No Card Found";
+char CardName[DEV_CARD_NAME_SIZE] = "No Card Found";
 
 namespace {
 
@@ -23,7 +24,6 @@ D3dDevice* s_device = nullptr;
 D3dDisplayMode s_desktop = {};
 D3dViewport s_viewport = {0, 0, 800, 600, 0.0f, 1.0f};
 
-const char* const kProgramName = "Zembricks";
 
 D3dPresentParams Params(bool windowed) {
   D3dPresentParams p = {};
@@ -65,7 +65,7 @@ const D3dDisplayMode* DEV_GetDesktopMode() { return &s_desktop; }
 HRESULT DEV_GameInit() {
   s_d3d = Direct3DCreate8(D3D_SDK_VERSION);
   if (!s_d3d) {
-    ERROR_Fatal("%s requires Microsoft DirectX 8.1 or above.", kProgramName);
+    ERROR_Fatal("%s requires Microsoft DirectX 8.1 or above.", APP_ProgramName());
     return InitFailed(E_FAIL);
   }
   HRESULT hr = s_d3d->GetAdapterDisplayMode(0, &s_desktop);
@@ -84,7 +84,7 @@ HRESULT DEV_GameInit() {
   }
   id.description[sizeof id.description - 1] = 0;
   id.driver[sizeof id.driver - 1] = 0;
-  std::snprintf(g_CardName, sizeof g_CardName, "%s", id.description);
+  std::snprintf(CardName, sizeof CardName, "%s", id.description);
   LOG_Print("Testing Device : '%s'", id.description);
   LOG_Print("Driver : '%s'", id.driver);
   D3dDevice* device = nullptr;

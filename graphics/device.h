@@ -10,7 +10,7 @@
 #include "platform/d3d/device.h"
 
 constexpr i32 DEV_CARD_NAME_SIZE = 512;
-extern char g_CardName[DEV_CARD_NAME_SIZE];  // the adapter; "No Card Found" until known
+extern char CardName[DEV_CARD_NAME_SIZE];  // the adapter; "No Card Found" until known
 
 D3dDevice* DEV_Device();  // null until DEV_GameInit has created it
 void DEV_SetDeviceForTests(D3dDevice* device);

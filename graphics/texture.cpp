@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "core/error.h"
 #include "graphics/device.h"
@@ -124,4 +125,9 @@ const TextureSlot* TEX_Get(i32 slot) {
 
 D3dTexture* TEX_GetTexture(i32 slot) {
   return slot >= 0 && slot < TEX_MAX ? s_slots[slot].texture : nullptr;
+}
+
+bool TEX_SlotHolds(i32 slot, const char* name) {
+  return slot >= 0 && slot < TEX_MAX && name && s_slots[slot].texture &&
+         strcasecmp(s_slots[slot].name, name) == 0;
 }

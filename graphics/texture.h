@@ -27,6 +27,8 @@ void TEX_Release(i32 slot);
 void TEX_SetName(i32 slot, const char* name);
 void TEX_ReleaseAll();
 
+// The row has a texture and carries `name`, compared without regard to case.
+bool TEX_SlotHolds(i32 slot, const char* name);
 // Read access to a row (null outside 0..255) and its device texture.
 const TextureSlot* TEX_Get(i32 slot);
 D3dTexture* TEX_GetTexture(i32 slot);

@@ -16,6 +16,7 @@
 #include "platform/d3d/gl_internal.h"
 #include "platform/d3d/image.h"
 #include "platform/d3d/png.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -119,7 +120,12 @@ class GlDevice : public D3dDevice {
     u32 w = p.backBufferWidth ? p.backBufferWidth : 800, h = p.backBufferHeight ? p.backBufferHeight : 600;
     if (w > 8192 || h > 8192) return D3DERR_INVALIDCALL;
     windowed = p.windowed != 0;
-    if (window) {
+    if (p.deviceWindow) {
+      WindowHandle handle = static_cast<WindowHandle>(p.deviceWindow);
+      PLAT_SetFullscreen(handle, !windowed);
+      PLAT_SetBackBufferSize(handle, (i32)w, (i32)h);
+      if (windowed && window) SDL_SetWindowSize(window, (int)w, (int)h);
+    } else if (window) {
       if (windowed) {
         SDL_SetWindowFullscreen(window, 0);
         SDL_SetWindowSize(window, (int)w, (int)h);
