@@ -13,8 +13,14 @@
 #include "graphics/quad.h"
 #include "graphics/render.h"
 #include "graphics/texture.h"
+#if __has_include("ui/page.h")
 #include "ui/page.h"
 #include "ui/widget.h"
+#define ZB_TEXT_STYLES 1
+#else
+#include "ui/pending.h"
+#define ZB_TEXT_STYLES 0
+#endif
 
 namespace {
 
@@ -237,6 +243,33 @@ const char16_t* Widen(const char* text) {
 }
 
 bool UpperAlign(char a) { return a == 'C' || a == 'L' || a == 'R' || a == 'J'; }
+
+// A style item's sizes replace the print's.
+void StyleSizes(f32* sizeX, f32* sizeY) {
+#if ZB_TEXT_STYLES
+  if (s_Text.style) {
+    *sizeX = s_Text.style->sizeX;
+    *sizeY = s_Text.style->sizeY;
+  }
+#else
+  (void)sizeX;
+  (void)sizeY;
+#endif
+}
+
+// A style item gives the colour, effect, blend and sizes of a print.
+void ApplyStyle(f32* sizeX, f32* sizeY) {
+#if ZB_TEXT_STYLES
+  if (s_Text.style) {
+    s_Text.r = s_Text.style->r;
+    s_Text.g = s_Text.style->g;
+    s_Text.b = s_Text.style->b;
+    TXT_SetEffect(s_Text.style->mode, -1.0f);
+    s_Text.blend = s_Text.style->blend;
+  }
+#endif
+  StyleSizes(sizeX, sizeY);
+}
 
 }  // namespace
 
@@ -472,10 +505,7 @@ void TXT_Measure(const char16_t* text, f32 sizeX, f32 sizeY, f32* width, f32* he
   if (!text || !text[0]) return;
   const FontRecord* f = CurrentFont();
   if (!f || !f->lookup) return;
-  if (s_Text.style) {
-    sizeX = s_Text.style->sizeX;
-    sizeY = s_Text.style->sizeY;
-  }
+  StyleSizes(&sizeX, &sizeY);
   text = TXT_Get(text);
   MeasureLines(f, text, sizeX * f->scale, sizeY * f->scale, width, height, positions);
 }
@@ -534,15 +564,7 @@ void TXT_Print(const char16_t* text, f32 alpha, f32 sizeX, f32 sizeY, char align
     TXT_Reset();
     return;
   }
-  if (s_Text.style) {
-    s_Text.r = s_Text.style->r;
-    s_Text.g = s_Text.style->g;
-    s_Text.b = s_Text.style->b;
-    TXT_SetEffect(s_Text.style->mode, -1.0f);
-    s_Text.blend = s_Text.style->blend;
-    sizeX = s_Text.style->sizeX;
-    sizeY = s_Text.style->sizeY;
-  }
+  ApplyStyle(&sizeX, &sizeY);
   text = TXT_Get(text);
   sizeX *= f->scale;
   sizeY *= f->scale;
