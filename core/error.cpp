@@ -11,7 +11,7 @@
 #include "core/files.h"
 #include "core/input.h"
 #include "core/version.h"
-#include "graphics/pending.h"
+#include "graphics/device.h"
 #include "platform/desktop.h"
 
 namespace {
