@@ -11,7 +11,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "audio/pending.h"
+#include "audio/sound.h"
 #include "core/app.h"
 #include "core/error.h"
 #include "core/files.h"
@@ -19,7 +19,11 @@
 #include "core/memory.h"
 #include "core/text16.h"
 #include "core/token.h"
-#include "graphics/pending.h"
+#include "graphics/device.h"
+#include "graphics/material.h"
+#include "graphics/mesh.h"
+#include "graphics/particles.h"
+#include "graphics/texture.h"
 #include "platform/files.h"
 #include "scene/pending.h"
 #include "screens/pending.h"

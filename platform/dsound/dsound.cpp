@@ -239,6 +239,7 @@ bool LoadLoopbackEntryPoints() {
 DsResult DS_Create(DsDevice** out) {
   if (!out) return DSE_INVALIDARG;
   *out = nullptr;
+  if (g_loopbackRate == DS_NO_DEVICE) return DSERR_NODRIVER;
   DsDevice* d = new DsDevice;
   // Enough sources for every copy of every sample, two each when panned.
   ALCint attrs[16];

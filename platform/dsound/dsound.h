@@ -110,7 +110,9 @@ const char* DS_ResultName(DsResult result);
 
 // Test support. With a rate other than 0, DS_Create opens OpenAL's loopback device
 // (stereo float at that rate) instead of the output; nothing is heard, and the mix
-// advances only through DS_RenderLoopback.
+// advances only through DS_RenderLoopback. DS_NO_DEVICE makes DS_Create fail as on a
+// machine without sound.
+constexpr u32 DS_NO_DEVICE = 0xFFFFFFFFu;
 void DS_SetLoopback(u32 rate);
 bool DS_RenderLoopback(DsDevice* device, f32* stereoOut, u32 frames);
 // Makes the device report itself disconnected, as an unplugged output would.
