@@ -166,7 +166,7 @@ SolveResult SOLVE_Run(u64 maxStates) {
       i32 outerAt = floorBytes + 5 * (((i32)outer.size() - floorBytes) / 6);
       Decode(outer.data(), (i32)outer.size());
       // One drag search per group: every member grabs the same group.
-      std::vector<u8> covered(GRID_MAX_CELLS, 0);
+      u8 covered[GRID_MAX_CELLS] = {0};
       std::vector<i32> grabs;
       for (i32 i = 0; i < b.poolEnd; i++) {
         CellRecord& r = b.records[i];
@@ -204,8 +204,8 @@ SolveResult SOLVE_Run(u64 maxStates) {
             std::string path = queue[qi].second + kLetter[d];
             Encode(key, &at);
             if (at != outerAt || std::memcmp(key.data(), outer.data(), at) != 0) {
-              auto ins = seen.emplace(key, (i32)keys.size());
-              if (ins.second) {
+              if (seen.find(key) == seen.end()) {
+                seen.emplace(key, (i32)keys.size());
                 keys.push_back(key);
                 nodes.push_back({layer[li], {gpos % W, gpos / W, path}});
                 next.push_back((i32)keys.size() - 1);
