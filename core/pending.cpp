@@ -12,3 +12,5 @@ __attribute__((weak)) void MOUSE_Show(bool) {}
 __attribute__((weak)) TimeState g_Time;
 // placeholder until the timing module lands
 __attribute__((weak)) void TIME_SkipSmoothing() {}
+// placeholder until the input module lands
+__attribute__((weak)) KeyboardState g_Keys;
