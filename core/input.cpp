@@ -3,7 +3,7 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "core/timing.h"
-#include "graphics/pending.h"
+#include "graphics/language.h"
 #include "platform/window.h"
 
 MouseState g_Mouse;

@@ -6,6 +6,27 @@ void LVL_Load(u8*) {}
 i32 PAN_Register(char*, u8*) { return 0; }
 // placeholder until the puppet module lands
 i32 PUP_ContentStub(char*, u8*) { return 0; }
+
+// placeholder until the cloth and water module lands
+void CLOTH_ClearAll() {}
+// placeholder until the cloth and water module lands
+void WATER_InitAlphaTable() {}
+// placeholder until the cloth and water module lands
+void CLOTH_FreeAll() {}
+// placeholder until the strand and beam module lands
+void BEAM_ClearAll() {}
+// placeholder until the strand and beam module lands
+void STRAND_ClearAll() {}
+// placeholder until the strand and beam module lands
+void STRAND_Add(SceneObject*, f32, f32, i32, i32) {}
+// placeholder until the strand and beam module lands
+void STRAND_SetMaterial(i32) {}
+// placeholder until the strand and beam module lands
+void STRAND_SetColour(u32) {}
+// placeholder until the strand and beam module lands
+void STRAND_SetFlag(u8) {}
+// placeholder until the strand and beam module lands
+void STRAND_SetSegments(i32) {}
 // placeholder until the script engine module lands
 void SCRIPT_Init() {}
 void SCRIPT_Reset() {}

@@ -1,6 +1,9 @@
-// Placeholders that do nothing, standing in for modules not built yet.
 #include "ui/pending.h"
 
+// placeholder until the page module lands
+PageTextItem* PAG_FindStyle(const char*) { return nullptr; }
+// placeholder until the widget module lands
+void UI_Panel(i32, f32, f32, f32, f32, f32) {}
 // placeholder until the widget module lands
 void UI_ResetFrameState() {}
 void UI_BeginFrame() {}

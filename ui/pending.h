@@ -1,8 +1,12 @@
-// Placeholders for interface-toolkit calls whose modules have not landed yet.
-// Whoever builds a module deletes its lines here and in pending.cpp.
+// Placeholders for interface calls made by lower modules before the interface modules land.
 #pragma once
 #include "core/types.h"
 
+struct PageTextItem;
+// placeholder until the page module lands
+PageTextItem* PAG_FindStyle(const char* name);
+// placeholder until the widget module lands
+void UI_Panel(i32 style, f32 x0, f32 y0, f32 x1, f32 y1, f32 alpha);
 // placeholder until the widget module lands
 void UI_ResetFrameState();
 void UI_BeginFrame();
