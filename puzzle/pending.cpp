@@ -1,3 +1,4 @@
+// Placeholders that do nothing, standing in for modules not built yet.
 #include "puzzle/pending.h"
 
 // placeholder until the play HUD module lands
