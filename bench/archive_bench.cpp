@@ -11,20 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
 #include "core/archive.h"
 #include "core/archive_write.h"
-#include "core/input.h"
 #include "core/memory.h"
-#include "core/timing.h"
-
-// Stand-ins while the frame timing, application state and input modules are not in
-// the library; the real definitions win when present.
-__attribute__((weak)) AppState g_App;
-__attribute__((weak)) TimeState g_Time;
-__attribute__((weak)) MouseState g_Mouse;
-__attribute__((weak)) KeyboardState g_Keys;
-__attribute__((weak)) void MOUSE_Show(bool) {}
 
 namespace {
 

@@ -8,21 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/app.h"
 #include "core/config.h"
 #include "core/files.h"
-#include "core/input.h"
-#include "core/timing.h"
 #include "core/token.h"
 #include "platform/files.h"
-
-// Stand-ins while the frame timing, application state and input modules are not in
-// the library; the real definitions win when present.
-__attribute__((weak)) AppState g_App;
-__attribute__((weak)) TimeState g_Time;
-__attribute__((weak)) MouseState g_Mouse;
-__attribute__((weak)) KeyboardState g_Keys;
-__attribute__((weak)) void MOUSE_Show(bool) {}
 
 namespace {
 std::string g_FuzzDir;
