@@ -2,15 +2,17 @@
 #pragma once
 #include <string>
 
-enum PF_BoxButtons { PF_BOX_OK = 0, PF_BOX_OKCANCEL = 1 };
-enum PF_BoxIcon { PF_ICON_WARNING = 0, PF_ICON_INFORMATION = 1, PF_ICON_ERROR = 2 };
-enum PF_BoxResult { PF_RESULT_OK = 1, PF_RESULT_CANCEL = 2, PF_RESULT_NO_DISPLAY = 0 };
+enum PLAT_BoxButtons { PLAT_BOX_OK = 0, PLAT_BOX_OKCANCEL = 1 };
+enum PLAT_BoxIcon { PLAT_ICON_WARNING = 0, PLAT_ICON_INFORMATION = 1, PLAT_ICON_ERROR = 2 };
+enum PLAT_BoxResult { PLAT_RESULT_OK = 1, PLAT_RESULT_CANCEL = 2, PLAT_RESULT_NO_DISPLAY = 0 };
 
-// Shows a modal box; PF_RESULT_NO_DISPLAY when no box can be shown (the caller logs
+// Shows a modal box; PLAT_RESULT_NO_DISPLAY when no box can be shown (the caller logs
 // the text and treats it as Cancel).
-PF_BoxResult PF_MessageBox(const char* title, const char* text, PF_BoxButtons buttons, PF_BoxIcon icon);
-bool PF_SetClipboardText(const char* text);
+PLAT_BoxResult PLAT_MessageBox(const char* title, const char* text, PLAT_BoxButtons buttons, PLAT_BoxIcon icon);
+// The clipboard can be used (the video subsystem is up).
+bool PLAT_ClipboardReady();
+bool PLAT_SetClipboardText(const char* text);
 // Percent-encodes everything but unreserved characters (A-Z a-z 0-9 - _ . ~).
-std::string PF_PercentEncode(const char* s);
+std::string PLAT_PercentEncode(const char* s);
 // Starts xdg-open with the address as one argument (no shell); false when it cannot start.
-bool PF_OpenURL(const char* url);
+bool PLAT_OpenURL(const char* url);

@@ -6,11 +6,11 @@
 #include <string>
 
 // Opens (creating its folder) the store of a key path; false when it cannot be made.
-bool PREG_Open(const char* keyPath, std::string* errorOut);
-bool PREG_IsOpen();
-void PREG_Close();
-std::string PREG_FilePath();
-bool PREG_GetString(const char* name, std::string* out);
-bool PREG_SetString(const char* name, const char* value);
-bool PREG_GetDword(const char* name, uint32_t* out);
-bool PREG_SetDword(const char* name, uint32_t value);
+bool PLAT_RegOpen(const char* keyPath, std::string* errorOut);
+bool PLAT_RegIsOpen();
+void PLAT_RegClose();
+std::string PLAT_RegFilePath();
+bool PLAT_RegGetString(const char* name, std::string* out);
+bool PLAT_RegSetString(const char* name, const char* value);
+bool PLAT_RegGetDword(const char* name, uint32_t* out);
+bool PLAT_RegSetDword(const char* name, uint32_t value);

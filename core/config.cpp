@@ -1,0 +1,73 @@
+// "Config.txt" and "Settings.txt".
+#include "core/config.h"
+
+#include <cstdio>
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "core/memory.h"
+#include "core/token.h"
+
+DisplaySettings g_Display = {0, 800, 600, 0, 0};
+ConfigSwitches g_Config = {0, 0, 0};
+
+namespace {
+
+// A back buffer outside 640x480 .. 8192x8192 falls back to the default size.
+void CheckSize() {
+  if (g_Display.width < 640 || g_Display.height < 480 || g_Display.width > 8192 || g_Display.height > 8192) {
+    LOG_Print("Display size %d x %d out of range : using 800 x 600", g_Display.width, g_Display.height);
+    g_Display.width = 800;
+    g_Display.height = 600;
+  }
+}
+
+bool ReadInt(const char* text, const char* key, i32* out) {
+  if (!TOK_FindKeyword(text, key)) return false;
+  *out = TOK_Int();
+  return true;
+}
+
+bool HasKey(const char* text, const char* key) { return TOK_FindKeyword(text, key); }
+
+}  // namespace
+
+void CFG_ReadConfig() {
+  u8* text = FILE_ReadAll(APP_InstallDir(), u"Config.txt", nullptr);
+  if (!text) return;
+  const char* t = reinterpret_cast<const char*>(text);
+  ReadInt(t, "WIDTH", &g_Display.width);
+  ReadInt(t, "HEIGHT", &g_Display.height);
+  if (HasKey(t, "WINDOWED")) g_Display.windowed = 1;
+  if (HasKey(t, "TESTFORHOLES")) g_Config.testForHoles = 1;
+  if (HasKey(t, "MUTE")) g_Config.mute = 1;
+  ReadInt(t, "XOFFSET", &g_Display.xOffset);
+  ReadInt(t, "YOFFSET", &g_Display.yOffset);
+  if (HasKey(t, "LOGMEM")) g_Config.logMem = 1;
+  TOK_Close();
+  MEM_Free(text, nullptr);
+  CheckSize();
+}
+
+bool CFG_ReadSettings() {
+  u8* text = FILE_ReadAll(APP_DataDir(), u"Settings.txt", nullptr);
+  if (!text) return false;
+  const char* t = reinterpret_cast<const char*>(text);
+  ReadInt(t, "WINDOWED", &g_Display.windowed);
+  ReadInt(t, "WIDTH", &g_Display.width);
+  ReadInt(t, "HEIGHT", &g_Display.height);
+  TOK_Close();
+  MEM_Free(text, nullptr);
+  CheckSize();
+  return true;
+}
+
+void CFG_SaveSettings() {
+  char text[128];
+  int n = snprintf(text, sizeof text, "#WINDOWED(%d)\r\n#WIDTH(%d)\r\n#HEIGHT(%d)\r\n", g_Display.windowed,
+                   g_Display.width, g_Display.height);
+  if (!FILE_WriteAll(APP_DataDir(), u"Settings.txt", text, static_cast<u32>(n))) {
+    ERROR_Fatal("Unable To Save Settings : ST1");
+  }
+}

@@ -1,0 +1,169 @@
+// Reports and the support page. Nothing here ends the process: fatal reports set the
+// quit flag and every caller unwinds to the main loop.
+#include "core/error.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/app.h"
+#include "core/files.h"
+#include "core/input.h"
+#include "core/version.h"
+#include "graphics/pending.h"
+#include "platform/desktop.h"
+
+namespace {
+
+char g_Context[64] = "";
+bool g_FatalShown = false;
+
+// A box, or with no display the text in the log and the answer Cancel.
+bool ShowBox(const char* title, const char* text, PLAT_BoxButtons buttons, PLAT_BoxIcon icon) {
+  PLAT_BoxResult r = PLAT_MessageBox(title, text, buttons, icon);
+  if (r == PLAT_RESULT_NO_DISPLAY) {
+    LOG_Print("Message box (no display, answered Cancel) : %s : %s", title, text);
+    return false;
+  }
+  return r == PLAT_RESULT_OK;
+}
+
+void Title(char* out, size_t size) { snprintf(out, size, "%s Report", APP_ProgramName()); }
+
+// Blanks become "-" (as the support page expects), then the value is percent-encoded.
+std::string QueryValue(const char* s) {
+  std::string v(s);
+  for (char& c : v) {
+    if (c == ' ') c = '-';
+  }
+  return PLAT_PercentEncode(v.c_str());
+}
+
+struct DxName {
+  u32 code;
+  const char* name;
+};
+const DxName kDxNames[] = {
+    {0x00000000, "D3D_OK"},
+    {0x80004005, "E_FAIL"},
+    {0x8007000E, "E_OUTOFMEMORY"},
+    {0x80070057, "E_INVALIDARG"},
+    {0x80004001, "E_NOTIMPL"},
+    {0x88760868, "D3DERR_DEVICELOST"},
+    {0x88760869, "D3DERR_DEVICENOTRESET"},
+    {0x8876086A, "D3DERR_NOTAVAILABLE"},
+    {0x8876086C, "D3DERR_INVALIDCALL"},
+    {0x8876017C, "D3DERR_OUTOFVIDEOMEMORY"},
+    {0x88760866, "D3DERR_NOTFOUND"},
+    {0x88760867, "D3DERR_MOREDATA"},
+    {0x8876086B, "D3DERR_DRIVERINVALIDCALL"},
+    {0x8878000A, "DSERR_ALLOCATED"},
+    {0x88780032, "DSERR_INVALIDCALL"},
+    {0x88780064, "DSERR_PRIOLEVELNEEDED"},
+    {0x88780078, "DSERR_NODRIVER"},
+    {0x88780096, "DSERR_BUFFERLOST"},
+    {0x8878001E, "DSERR_CONTROLUNAVAIL"},
+};
+char g_DxText[64];
+
+}  // namespace
+
+bool ERROR_FatalShown() { return g_FatalShown; }
+
+bool ERROR_Report(const char* context, const char* format, ...) {
+  if (!g_Context[0] && context) snprintf(g_Context, sizeof g_Context, "%s", context);
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  char title[64];
+  Title(title, sizeof title);
+  LOG_Print("%s : %s", title, message);
+  return false;
+}
+
+bool ERROR_Fatal(const char* format, ...) {
+  if (g_FatalShown) return false;
+  // Marked first, so that a failure inside the report (log, clipboard) cannot recurse.
+  g_FatalShown = true;
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  if (g_Context[0]) {
+    size_t len = strlen(message);
+    snprintf(message + len, sizeof message - len, " (Continued : %s)", g_Context);
+  }
+  char title[64];
+  Title(title, sizeof title);
+  LOG_Print("%s : %s", title, message);
+  DEV_ToWindowed();
+  MOUSE_Show(true);
+
+  char text[1400];
+  snprintf(text, sizeof text, "%s has encountered the following problem :    \n\"%s\"    ", APP_ProgramName(),
+           message);
+  ShowBox(title, text, PLAT_BOX_OK, PLAT_ICON_WARNING);
+  LOG_CopyToClipboard();
+  snprintf(text, sizeof text,
+           "We are sorry that %s was unable to run correctly.\n\nPlease help us to resolve this problem via our "
+           "online report page.   \nClick 'OK' to continue to our support page or 'Cancel' to close the game.    "
+           "\n\nThank you,\n%s",
+           APP_ProgramName(), APP_SUPPORT_EMAIL);
+  if (ShowBox(title, text, PLAT_BOX_OKCANCEL, PLAT_ICON_INFORMATION)) {
+    std::string query;
+    query.append("Game=").append(QueryValue(APP_ProgramName()));
+    query.append("&Version=").append(QueryValue(APP_VERSION));
+    query.append("&Error=").append(QueryValue(message));
+    query.append("&Card=").append(QueryValue(CardName));
+    APP_OpenURL("%s/Support/Report.htm?%s", APP_SUPPORT_HOST, query.c_str());
+  }
+  g_App.quit = 1;
+  return false;
+}
+
+void ERROR_BadResources(const char* caption) {
+  if (g_App.quit) return;
+  LOG_Fatal("Get Latest Version : %s", caption);
+  char text[1024];
+  snprintf(text, sizeof text,
+           "%s has detected invalid resources in the installation path.\nPlease download the lastest version from "
+           "%s and reinstall.",
+           APP_ProgramName(), APP_SUPPORT_HOST);
+  ShowBox(caption, text, PLAT_BOX_OK, PLAT_ICON_ERROR);
+  g_App.quit = 1;
+}
+
+const char* ERROR_DXText(i32 result) {
+  u32 code = static_cast<u32>(result);
+  for (const DxName& n : kDxNames) {
+    if (n.code == code) {
+      snprintf(g_DxText, sizeof g_DxText, "%s", n.name);
+      return g_DxText;
+    }
+  }
+  snprintf(g_DxText, sizeof g_DxText, "Unknown (0x%08X)", code);
+  return g_DxText;
+}
+
+void APP_OpenURL(const char* format, ...) {
+  char address[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(address, sizeof address, format, args);
+  va_end(args);
+  for (char* p = address; *p; ++p) {
+    if (*p == ' ') *p = '-';
+  }
+  LOG_Print("Opening URL = \"%s\"", address);
+  DEV_ToWindowed();
+  if (!PLAT_OpenURL(address)) LOG_Print("Could not start the web browser");
+}
+
+void APP_LogSupport() {
+  LOG_Print("Support Site : %s", APP_SUPPORT_HOST);
+  LOG_Print("Support Email : %s", APP_SUPPORT_EMAIL);
+}

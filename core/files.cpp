@@ -1,0 +1,238 @@
+// The install and data folders and file access by folder and name.
+#include "core/files.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/log.h"
+#include "core/memory.h"
+#include "core/registry.h"
+#include "core/text16.h"
+#include "platform/files.h"
+
+namespace {
+
+char g_ProgramName[32] = "";
+char16_t g_ProgramNameW[32] = u"";
+char16_t g_DataDir[PATH_SIZE] = u".";
+char16_t g_InstallDir[PATH_SIZE] = u".";
+char16_t g_Joined[PATH_SIZE];
+
+std::string Utf8Path(const char16_t* folder, const char16_t* name) {
+  return PLAT_ToUtf8(PATH_Join(folder, name), true);
+}
+
+void SetDir(char16_t* dir, const std::string& path) {
+  std::u16string w = PLAT_ToUtf16(path.c_str());
+  if (w.empty() || w.size() >= PATH_SIZE) w = u".";
+  STR16_Copy(dir, PATH_SIZE, w.c_str());
+}
+
+bool HasArchive(const std::string& dir) {
+  std::string archive = dir + "/" + g_ProgramName + ".lmo";
+  return PLAT_FileExists(archive.c_str());
+}
+
+// Makes every missing folder of path.
+bool MakeDirs(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string part = path.substr(0, i);
+      if (!PLAT_IsDir(part.c_str()) && !PLAT_MakeDir(part.c_str())) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+char16_t* PATH_Join(const char16_t* folder, const char16_t* name) {
+  u32 flen = STR16_Length(folder);
+  u32 nlen = STR16_Length(name);
+  bool sep = name && flen > 0 && folder[flen - 1] != u'\\' && folder[flen - 1] != u'/';
+  // A path that does not fit is left empty (it then opens nothing) rather than cut.
+  if (flen + (sep ? 1 : 0) + nlen >= PATH_SIZE) {
+    g_Joined[0] = 0;
+    return g_Joined;
+  }
+  STR16_Copy(g_Joined, PATH_SIZE, folder);
+  if (name) {
+    if (sep) STR16_Append(g_Joined, PATH_SIZE, u"/");
+    STR16_Append(g_Joined, PATH_SIZE, name);
+  }
+  return g_Joined;
+}
+
+FILE* FILE_Open(const char* mode, const char16_t* folder, const char16_t* name) {
+  std::string path = Utf8Path(folder, name);
+  if (path.empty()) return nullptr;
+  return fopen(path.c_str(), mode);
+}
+
+void FILE_Close(FILE* file) {
+  if (file) fclose(file);
+}
+
+bool FILE_Exists(const char16_t* folder, const char16_t* name) {
+  std::string path = Utf8Path(folder, name);
+  return !path.empty() && PLAT_FileExists(path.c_str());
+}
+
+void FILE_Delete(const char16_t* folder, const char16_t* name) {
+  std::string path = Utf8Path(folder, name);
+  if (!path.empty()) PLAT_Delete(path.c_str());
+}
+
+void FILE_MakeDir(const char16_t* folder, const char16_t* name) {
+  std::string path = Utf8Path(folder, name);
+  if (!path.empty()) PLAT_MakeDir(path.c_str());
+}
+
+u8* FILE_ReadAll(const char16_t* folder, const char16_t* name, u32* outSize) {
+  std::string path = Utf8Path(folder, name);
+  if (path.empty() || PLAT_IsDir(path.c_str())) return nullptr;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return nullptr;
+  long end = -1;
+  if (fseek(f, 0, SEEK_END) == 0) end = ftell(f);
+  if (end < 0 || end >= 0xFFFFFFFFL || fseek(f, 0, SEEK_SET) != 0) {
+    fclose(f);
+    return nullptr;
+  }
+  u32 size = static_cast<u32>(end);
+  u8* block = static_cast<u8*>(MEM_AllocZero(size + 1, nullptr));
+  if (!block) {
+    fclose(f);
+    return nullptr;
+  }
+  size_t got = fread(block, 1, size, f);
+  fclose(f);
+  if (got != size) {  // a short read is a failed read
+    MEM_Free(block, nullptr);
+    return nullptr;
+  }
+  block[size] = 0;
+  if (outSize) *outSize = size;
+  return block;
+}
+
+bool FILE_WriteAll(const char16_t* folder, const char16_t* name, const void* data, u32 size) {
+  std::string path = Utf8Path(folder, name);
+  std::string why = "path too long";
+  if (!path.empty() && PLAT_WriteFileAtomic(path.c_str(), data, size, &why)) return true;
+  LOG_Print("FILE_WriteAll : Could not write \"%s\" : %s", path.c_str(), why.c_str());
+  return false;
+}
+
+void FILE_Copy(const char16_t* srcFolder, const char16_t* srcName, const char16_t* dstFolder,
+               const char16_t* dstName) {
+  u32 size = 0;
+  u8* data = FILE_ReadAll(srcFolder, srcName, &size);
+  if (!data) return;  // never leave an empty copy of a missing file
+  FILE_WriteAll(dstFolder, dstName, data, size);
+  MEM_Free(data, nullptr);
+}
+
+bool UTIL_ReturnTrue() { return true; }
+
+const char* APP_ProgramName() { return g_ProgramName; }
+const char16_t* APP_ProgramNameW() { return g_ProgramNameW; }
+const char16_t* APP_InstallDir() { return g_InstallDir; }
+const char16_t* APP_DataDir() { return g_DataDir; }
+
+bool APP_InitPaths(const char* name) {
+  snprintf(g_ProgramName, sizeof g_ProgramName, "%s", name);
+  STR16_FromUtf8(g_ProgramNameW, 32, g_ProgramName);
+  APP_FindInstallDir();
+  APP_FindDataDir();
+  LOG_Create();
+  REG_LogPending();
+  LOG_Print("Install Dir = \"%s\"", PLAT_ToUtf8(g_InstallDir).c_str());
+  LOG_Print("Data Dir = \"%s\"", PLAT_ToUtf8(g_DataDir).c_str());
+  CFG_ReadConfig();
+  CFG_ReadSettings();
+  return true;
+}
+
+// The install folder is where "<program>.lmo" lies: the current folder, the program's
+// own folder, or ../share/zembricks beside it. The install folder is made current.
+void APP_FindInstallDir() {
+  std::string cwd = PLAT_CurrentDir();
+  if (!cwd.empty() && HasArchive(cwd)) {
+    SetDir(g_InstallDir, cwd);
+    return;
+  }
+  std::string exe = PLAT_ExeDir();
+  if (!exe.empty()) {
+    const std::string candidates[] = {exe, exe + "/../share/zembricks"};
+    for (const std::string& dir : candidates) {
+      if (HasArchive(dir) && PLAT_SetCurrentDir(dir.c_str())) {
+        std::string now = PLAT_CurrentDir();
+        SetDir(g_InstallDir, now.empty() ? dir : now);
+        return;
+      }
+    }
+  }
+  SetDir(g_InstallDir, ".");
+}
+
+void APP_FindDataDir() {
+  std::string base = PLAT_DataHome();
+  if (base.empty() || !MakeDirs(base)) {
+    STR16_Copy(g_DataDir, PATH_SIZE, g_InstallDir);
+    return;
+  }
+  std::string dir = base + "/Ostlewick";
+  PLAT_MakeDir(dir.c_str());
+  dir += "/";
+  dir += g_ProgramName;
+  PLAT_MakeDir(dir.c_str());
+  std::u16string w = PLAT_ToUtf16(dir.c_str());
+  if (w.size() >= PATH_SIZE - 64) {  // leave room for the names joined to it
+    STR16_Copy(g_DataDir, PATH_SIZE, g_InstallDir);
+    return;
+  }
+  STR16_Copy(g_DataDir, PATH_SIZE, w.c_str());
+  if (FILE_Exists(g_DataDir, u"Settings.txt")) return;
+  // First run: prove the folder is writable with an empty file named after the program.
+  FILE* probe = FILE_Open("w", g_DataDir, g_ProgramNameW);
+  if (!probe) {
+    STR16_Copy(g_DataDir, PATH_SIZE, g_InstallDir);
+    return;
+  }
+  fclose(probe);
+  APP_CopyDefaults();
+}
+
+void APP_CopyDefaults() {
+  APP_CopyFolderToData("Players");
+  APP_CopyFileToData("Settings.txt");
+}
+
+void APP_CopyFolderToData(const char* sub) {
+  char16_t wsub[64];
+  STR16_FromUtf8(wsub, 64, sub);
+  FILE_MakeDir(g_DataDir, wsub);
+  std::string src = PLAT_ToUtf8(g_InstallDir, true) + "/" + sub;
+  std::vector<PLAT_DirEntry> entries;
+  if (!PLAT_ListDir(src.c_str(), &entries)) return;
+  char16_t srcDir[PATH_SIZE];
+  char16_t dstDir[PATH_SIZE];
+  STR16_Copy(srcDir, PATH_SIZE, PATH_Join(g_InstallDir, wsub));
+  STR16_Copy(dstDir, PATH_SIZE, PATH_Join(g_DataDir, wsub));
+  for (const PLAT_DirEntry& e : entries) {
+    if (e.isDir || e.name.size() >= 32) continue;
+    char16_t wname[32];
+    STR16_FromUtf8(wname, 32, e.name.c_str());
+    FILE_Copy(srcDir, wname, dstDir, wname);
+  }
+}
+
+void APP_CopyFileToData(const char* name) {
+  char16_t wname[64];
+  STR16_FromUtf8(wname, 64, name);
+  FILE_Copy(g_InstallDir, wname, g_DataDir, wname);
+}

@@ -1,0 +1,135 @@
+// "Log.txt" in the data folder: lines stamped with the game clock, fatal lines between
+// banners, CR LF line ends.
+#include "core/log.h"
+
+#include <sys/utsname.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/memory.h"
+#include "core/timing.h"
+#include "core/version.h"
+#include "platform/desktop.h"
+
+namespace {
+
+FILE* g_Log = nullptr;
+char g_Message[512];
+
+const char kRule[] = "//---------------------------------------------";
+
+// Writes text with every "\n" stored as CR LF.
+void Put(const char* s) {
+  for (const char* p = s; *p; ++p) {
+    if (*p == '\n') fputc('\r', g_Log);
+    fputc(*p, g_Log);
+  }
+}
+
+void Banner(const char* title) {
+  Put("\n");
+  Put(kRule);
+  Put("\n// ");
+  Put(title);
+  Put("\n");
+  Put(kRule);
+  Put("\n\n");
+}
+
+void Stamp() {
+  f32 clock = g_Time.gameClock;
+  i32 minutes = static_cast<i32>(clock * (1.0f / 60.0f));
+  f32 seconds = clock - static_cast<f32>(minutes) * 60.0f;
+  char stamp[64];
+  snprintf(stamp, sizeof stamp, "%02d.%05.2f : ", minutes, static_cast<double>(seconds));
+  Put(stamp);
+}
+
+bool OpenLog(const char* mode) {
+  g_Log = FILE_Open(mode, APP_DataDir(), u"Log.txt");
+  return g_Log != nullptr;
+}
+
+}  // namespace
+
+bool LOG_IsOpen() { return g_Log != nullptr; }
+
+void LOG_Create() {
+  if (!g_Log && !OpenLog("w")) {
+    ERROR_Fatal("Can't open the log file : LG0");
+  }
+  if (g_Log) Banner("Log Created");
+  LOG_Print("%s v%s", APP_ProgramName(), APP_VERSION);
+  struct utsname u;
+  if (uname(&u) == 0) LOG_Print("Operating System : %s, Version %s, %s", u.sysname, u.release, u.version);
+}
+
+void LOG_Print(const char* format, ...) {
+  if (!g_Log) return;
+  va_list args;
+  va_start(args, format);
+  vsnprintf(g_Message, sizeof g_Message, format, args);
+  va_end(args);
+  Stamp();
+  Put(g_Message);
+  Put("\n");
+}
+
+void LOG_Fatal(const char* format, ...) {
+  if (!g_Log) return;
+  va_list args;
+  va_start(args, format);
+  vsnprintf(g_Message, sizeof g_Message, format, args);
+  va_end(args);
+  Stamp();
+  Put("\n*************************** \\/ FATAL \\/ ***************************\n");
+  Put(g_Message);
+  Put("\n*************************** /\\ FATAL /\\ ***************************\n");
+}
+
+void LOG_NewLine() {
+  if (g_Log) Put("\n");
+}
+
+void LOG_Close(bool banner) {
+  if (!g_Log) return;
+  if (banner) Banner("Closing Log");
+  fclose(g_Log);
+  g_Log = nullptr;
+}
+
+void LOG_Continue() {
+  if (!g_Log && !OpenLog("a")) {
+    ERROR_Fatal("Can't open the log file : LG0");
+    return;
+  }
+  Banner("Log Continued");
+}
+
+bool LOG_CopyToClipboard() {
+  LOG_Close(false);
+  u32 size = 0;
+  u8* text = FILE_ReadAll(APP_DataDir(), u"Log.txt", &size);
+  if (!text) {
+    LOG_Continue();
+    LOG_Print("Couldn't open log file");
+    return false;
+  }
+  const char* failure = nullptr;
+  if (!PLAT_ClipboardReady()) {
+    failure = "Couldn't open clipboard";
+  } else if (!PLAT_SetClipboardText(reinterpret_cast<const char*>(text))) {
+    failure = "Couldn't copy log to clipboard";
+  }
+  MEM_Free(text, nullptr);
+  if (failure) {
+    LOG_Continue();
+    LOG_Print("%s", failure);
+    return false;
+  }
+  return true;
+}

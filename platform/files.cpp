@@ -1,0 +1,214 @@
+// Folders and files on Linux.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+void AppendUtf8(std::string* out, uint32_t c) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string HomeSub(const char* env, const char* fallback) {
+  const char* v = getenv(env);
+  if (v && v[0] == '/') return v;  // relative values are ignored, as the XDG rules say
+  const char* home = getenv("HOME");
+  if (!home || !home[0]) return std::string();
+  return std::string(home) + "/" + fallback;
+}
+
+}  // namespace
+
+std::string PLAT_ToUtf8(const char16_t* s, bool path) {
+  std::string out;
+  if (!s) return out;
+  for (size_t i = 0; s[i]; ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (path && c == '\\') c = '/';
+    AppendUtf8(&out, c);
+  }
+  return out;
+}
+
+std::u16string PLAT_ToUtf16(const char* s) {
+  std::u16string out;
+  if (!s) return out;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+  while (*p) {
+    uint32_t c = *p;
+    int extra = 0;
+    if (c < 0x80) {
+      extra = 0;
+    } else if ((c & 0xE0) == 0xC0) {
+      c &= 0x1F; extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      c &= 0x0F; extra = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+      c &= 0x07; extra = 3;
+    } else {
+      out.push_back(0xFFFD); ++p; continue;
+    }
+    ++p;
+    bool ok = true;
+    for (int k = 0; k < extra; ++k) {
+      if ((*p & 0xC0) != 0x80) { ok = false; break; }
+      c = (c << 6) | (*p & 0x3F);
+      ++p;
+    }
+    if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      continue;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+bool PLAT_FileExists(const char* path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool PLAT_IsDir(const char* path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PLAT_MakeDir(const char* path) {
+  if (mkdir(path, 0755) == 0) return true;
+  return errno == EEXIST && PLAT_IsDir(path);
+}
+
+bool PLAT_Delete(const char* path) { return unlink(path) == 0; }
+
+bool PLAT_ReadFile(const char* path, std::vector<unsigned char>* out) {
+  out->clear();
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) { close(fd); return false; }
+    if (n == 0) break;
+    out->insert(out->end(), buf, buf + n);
+  }
+  close(fd);
+  return true;
+}
+
+bool PLAT_WriteFileAtomic(const char* path, const void* data, size_t size, std::string* errorOut) {
+  std::string target(path);
+  std::string temp = target + ".tmpXXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back(0);
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    if (errorOut) *errorOut = std::string("cannot create a temporary file: ") + strerror(errno);
+    return false;
+  }
+  // Keep the mode an ordinary file would get.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) { ok = false; break; }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  int err = errno;
+  if (close(fd) != 0 && ok) { ok = false; err = errno; }
+  if (ok && rename(name.data(), path) != 0) { ok = false; err = errno; }
+  if (!ok) {
+    unlink(name.data());
+    if (errorOut) *errorOut = strerror(err);
+    return false;
+  }
+  // Make the rename itself durable.
+  std::string dir = target.find('/') == std::string::npos ? "." : target.substr(0, target.rfind('/'));
+  if (dir.empty()) dir = "/";
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return true;
+}
+
+bool PLAT_ListDir(const char* dir, std::vector<PLAT_DirEntry>* out) {
+  out->clear();
+  DIR* d = opendir(dir);
+  if (!d) return false;
+  while (dirent* e = readdir(d)) {
+    if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+    std::string full = std::string(dir) + "/" + e->d_name;
+    out->push_back({e->d_name, PLAT_IsDir(full.c_str())});
+  }
+  closedir(d);
+  std::sort(out->begin(), out->end(), [](const PLAT_DirEntry& a, const PLAT_DirEntry& b) {
+    int c = strcasecmp(a.name.c_str(), b.name.c_str());
+    return c != 0 ? c < 0 : a.name < b.name;
+  });
+  return true;
+}
+
+std::string PLAT_CurrentDir() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+bool PLAT_SetCurrentDir(const char* dir) { return chdir(dir) == 0; }
+
+std::string PLAT_ExeDir() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return std::string();
+  std::string exe(buf, static_cast<size_t>(n));
+  size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : exe.substr(0, slash);
+}
+
+std::string PLAT_DataHome() { return HomeSub("XDG_DATA_HOME", ".local/share"); }
+std::string PLAT_ConfigHome() { return HomeSub("XDG_CONFIG_HOME", ".config"); }

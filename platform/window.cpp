@@ -1,0 +1,480 @@
+// The window and its message queue on SDL2. SDL events (or, in a scripted run, the
+// script's events) become window messages for the window procedure.
+#include "platform/window.h"
+#include "platform/platform_internal.h"
+#include "platform/script.h"
+#include <SDL.h>
+#include <algorithm>
+#include <deque>
+
+struct PlatWindow {
+  SDL_Window* sdl;
+  WindowProc proc;
+  u32 style;
+  i32 backWidth, backHeight;  // 0 until the device sets them
+  bool fullscreen;
+};
+
+namespace {
+
+const i32 kMaxWindows = 4;
+PlatWindow s_windows[kMaxWindows];
+PlatWindow* s_main = nullptr;  // the last window created
+std::deque<WindowMessage> s_queue;
+bool s_videoStarted = false;
+bool s_frameDrained = true;  // scripted: the next peek starts a new frame
+i32 s_cursorCount = 0;       // Windows' display count: shown while >= 0
+bool s_cursorNone = false;   // the window procedure cleared the shape
+f32 s_scriptX = 0, s_scriptY = 0;  // scripted pointer, back-buffer pixels
+bool s_scriptAlt = false;
+
+PlatWindow* FromSdlId(u32 id) {
+  for (PlatWindow& w : s_windows)
+    if (w.sdl && SDL_GetWindowID(w.sdl) == id) return &w;
+  return nullptr;
+}
+
+void BackSize(const PlatWindow* w, i32* bw, i32* bh) {
+  *bw = w->backWidth;
+  *bh = w->backHeight;
+  if (*bw > 0 && *bh > 0) return;
+  SDL_GetWindowSize(w->sdl, bw, bh);
+  if (*bw <= 1 || *bh <= 1) {  // not placed yet
+    *bw = 800;
+    *bh = 600;
+  }
+}
+
+// The fit of the back buffer in the window: scale and offset, aspect kept.
+void Fit(const PlatWindow* w, f32* scale, f32* ox, f32* oy) {
+  i32 ww, wh, bw, bh;
+  SDL_GetWindowSize(w->sdl, &ww, &wh);
+  BackSize(w, &bw, &bh);
+  if (ww <= 1 || wh <= 1 || (ww == bw && wh == bh)) {
+    *scale = 1;
+    *ox = *oy = 0;
+    return;
+  }
+  *scale = std::min((f32)ww / bw, (f32)wh / bh);
+  *ox = (ww - bw * *scale) * 0.5f;
+  *oy = (wh - bh * *scale) * 0.5f;
+}
+
+void WindowToBack(const PlatWindow* w, f32 wx, f32 wy, f32* bx, f32* by) {
+  f32 s, ox, oy;
+  Fit(w, &s, &ox, &oy);
+  *bx = (wx - ox) / s;
+  *by = (wy - oy) / s;
+}
+
+void BackToWindow(const PlatWindow* w, f32 bx, f32 by, f32* wx, f32* wy) {
+  f32 s, ox, oy;
+  Fit(w, &s, &ox, &oy);
+  *wx = ox + bx * s;
+  *wy = oy + by * s;
+}
+
+void Post(PlatWindow* w, u32 message, WPARAM wParam, LPARAM lParam) {
+  s_queue.push_back(WindowMessage{w, message, wParam, lParam});
+}
+
+LPARAM PointParam(f32 x, f32 y) { return PLAT_MakeLParam((i32)x, (i32)y); }
+
+const u32 kButtonDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+const u32 kButtonUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+
+// Key messages as the system sends them: Alt combinations and F10 are system keys
+// (bit 29 of lParam marks Alt); Backspace, Tab, Return and Escape also type a character.
+void PostKey(PlatWindow* w, i32 vk, bool down, bool repeat, bool alt) {
+  bool sys = alt || vk == VK_MENU || vk == VK_F10;
+  u32 msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  LPARAM lp = 1 | (alt ? (1 << 29) : 0) | (repeat ? (1 << 30) : 0) | (down ? 0 : (LPARAM)(1u << 31));
+  Post(w, msg, (WPARAM)vk, lp);
+  if (!down || sys) return;
+  if (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE) Post(w, WM_CHAR, (WPARAM)vk, lp);
+}
+
+void PostCodePoint(PlatWindow* w, u32 cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    Post(w, WM_CHAR, 0xD800 + (cp >> 10), 1);
+    Post(w, WM_CHAR, 0xDC00 + (cp & 0x3FF), 1);
+  } else {
+    Post(w, WM_CHAR, cp, 1);
+  }
+}
+
+void PostPointer(PlatWindow* w, f32 bx, f32 by) {
+  Post(w, WM_SETCURSOR, 0, 0);
+  Post(w, WM_MOUSEMOVE, 0, PointParam(bx, by));
+}
+
+void EmitScripted(const ScriptEvent& ev) {
+  PlatWindow* w = s_main;
+  if (!w) return;
+  i32 bw, bh;
+  BackSize(w, &bw, &bh);
+  switch (ev.kind) {
+    case SEV_MOVE:
+      s_scriptX = ev.x * bw;
+      s_scriptY = ev.y * bh;
+      PostPointer(w, s_scriptX, s_scriptY);
+      break;
+    case SEV_DOWN: Post(w, kButtonDown[ev.value], 0, PointParam(s_scriptX, s_scriptY)); break;
+    case SEV_UP: Post(w, kButtonUp[ev.value], 0, PointParam(s_scriptX, s_scriptY)); break;
+    case SEV_WHEEL:
+      Post(w, WM_MOUSEWHEEL, (WPARAM)(u32)((u16)(i16)(ev.value * WHEEL_DELTA)) << 16, PointParam(s_scriptX, s_scriptY));
+      break;
+    case SEV_KEYDOWN:
+    case SEV_KEYUP: {
+      bool down = ev.kind == SEV_KEYDOWN;
+      if (ev.value == VK_MENU) s_scriptAlt = down;
+      PostKey(w, ev.value, down, false, s_scriptAlt && ev.value != VK_MENU);
+      break;
+    }
+    case SEV_CHAR: PostCodePoint(w, (u32)ev.value); break;
+    case SEV_CLOSE: Post(w, WM_CLOSE, 0, 0); break;
+  }
+}
+
+void TranslateWindowEvent(PlatWindow* w, const SDL_WindowEvent& e) {
+  i32 cw, ch;
+  SDL_GetWindowSize(w->sdl, &cw, &ch);
+  LPARAM size = PLAT_MakeLParam(cw, ch);
+  switch (e.event) {
+    case SDL_WINDOWEVENT_MOVED: Post(w, WM_MOVE, 0, PLAT_MakeLParam(e.data1, e.data2)); break;
+    case SDL_WINDOWEVENT_MINIMIZED: Post(w, WM_SIZE, SIZE_MINIMIZED, 0); break;
+    case SDL_WINDOWEVENT_HIDDEN: Post(w, WM_SIZE, SIZE_MAXHIDE, 0); break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (!(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED)) Post(w, WM_SIZE, SIZE_RESTORED, size);
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      // The system never maximises the window: the request goes to the window
+      // procedure, which may switch to full screen instead.
+      if (!w->fullscreen) {
+        SDL_RestoreWindow(w->sdl);
+        Post(w, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+      }
+      break;
+    case SDL_WINDOWEVENT_CLOSE: Post(w, WM_CLOSE, 0, 0); break;
+    default: break;
+  }
+}
+
+void Translate(const SDL_Event& e) {
+  PlatWindow* w = nullptr;
+  switch (e.type) {
+    case SDL_QUIT:
+      if (s_main) Post(s_main, WM_CLOSE, 0, 0);  // e.g. the terminal's interrupt
+      return;
+    case SDL_WINDOWEVENT:
+      if ((w = FromSdlId(e.window.windowID))) TranslateWindowEvent(w, e.window);
+      return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (!(w = FromSdlId(e.key.windowID))) w = s_main;
+      if (!w) return;
+      i32 vk = PLAT_KeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
+      if (!vk) return;
+      bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 && vk != VK_MENU;
+      PostKey(w, vk, e.type == SDL_KEYDOWN, e.key.repeat != 0, alt);
+      return;
+    }
+    case SDL_TEXTINPUT: {
+      if (!(w = FromSdlId(e.text.windowID))) w = s_main;
+      if (!w) return;
+      const char* t = e.text.text;
+      while (*t) {
+        u32 cp;
+        t += PLAT_DecodeUtf8(t, &cp);
+        PostCodePoint(w, cp);
+      }
+      return;
+    }
+    case SDL_MOUSEMOTION: {
+      if (!(w = FromSdlId(e.motion.windowID))) return;
+      f32 bx, by;
+      WindowToBack(w, (f32)e.motion.x, (f32)e.motion.y, &bx, &by);
+      PostPointer(w, bx, by);
+      return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (!(w = FromSdlId(e.button.windowID))) return;
+      i32 b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+            : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+      if (b < 0) return;
+      f32 bx, by;
+      WindowToBack(w, (f32)e.button.x, (f32)e.button.y, &bx, &by);
+      Post(w, e.type == SDL_MOUSEBUTTONDOWN ? kButtonDown[b] : kButtonUp[b], 0, PointParam(bx, by));
+      return;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (!(w = FromSdlId(e.wheel.windowID))) return;
+      i32 y = e.wheel.y;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+      if (y == 0) return;  // sideways scrolling has no message here
+      i32 delta = std::max(-32767, std::min(32767, y * WHEEL_DELTA));
+      Post(w, WM_MOUSEWHEEL, (WPARAM)(u32)((u16)(i16)delta) << 16, 0);
+      return;
+    }
+    default: return;
+  }
+}
+
+// Moves pending SDL events into the queue; in a scripted run the real devices are
+// drained and ignored.
+void Gather() {
+  SDL_Event e;
+  if (!s_videoStarted) return;
+  while (SDL_PollEvent(&e))
+    if (!PLAT_ScriptActive()) Translate(e);
+}
+
+void ApplyCursor() {
+  if (!s_videoStarted) return;
+  SDL_ShowCursor((s_cursorCount >= 0 && !s_cursorNone) ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace
+
+bool PLAT_WindowInit() {
+  PLAT_ScriptLoadFromEnvironment();
+  if (!s_videoStarted) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    s_videoStarted = true;
+  }
+  // The visual is chosen when the window is made: ask for what the device needs.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  PLAT_KeepDisplayAwake();
+  return true;
+}
+
+void PLAT_WindowShutdown() {
+  for (PlatWindow& w : s_windows)
+    if (w.sdl) PLAT_DestroyWindow(&w);
+  s_queue.clear();
+  if (s_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  s_videoStarted = false;
+  s_frameDrained = true;
+  s_cursorCount = 0;
+  s_cursorNone = false;
+}
+
+WindowHandle PLAT_CreateWindow(const char* title, i32 x, i32 y, i32 width, i32 height, u32 style,
+                               WindowProc proc) {
+  if (!s_videoStarted) return nullptr;
+  PlatWindow* slot = nullptr;
+  for (PlatWindow& w : s_windows)
+    if (!w.sdl) { slot = &w; break; }
+  if (!slot) return nullptr;
+  u32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
+  SDL_Window* sdl = SDL_CreateWindow(title, x, y, std::max(1, width), std::max(1, height), flags);
+  if (!sdl) return nullptr;
+  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false};
+  s_main = slot;
+  if (style & WS_VISIBLE) PLAT_SetWindowStyle(slot, style);
+  return slot;
+}
+
+void PLAT_DestroyWindow(WindowHandle window) {
+  if (!window || !window->sdl) return;
+  SDL_DestroyWindow(window->sdl);
+  window->sdl = nullptr;
+  for (auto it = s_queue.begin(); it != s_queue.end();)
+    it = (it->window == window) ? s_queue.erase(it) : it + 1;
+  if (s_main == window) s_main = nullptr;
+}
+
+u32 PLAT_GetWindowStyle(WindowHandle window) { return window ? window->style : 0; }
+
+void PLAT_SetWindowStyle(WindowHandle window, u32 style) {
+  if (!window || !window->sdl) return;
+  SDL_SetWindowBordered(window->sdl, (style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+  if (style & WS_VISIBLE) SDL_ShowWindow(window->sdl);
+  else SDL_HideWindow(window->sdl);
+  window->style = style;
+}
+
+void PLAT_SetWindowPos(WindowHandle window, i32 x, i32 y, i32 width, i32 height) {
+  if (!window || !window->sdl) return;
+  SDL_SetWindowSize(window->sdl, std::max(1, width), std::max(1, height));
+  SDL_SetWindowPosition(window->sdl, x, y);
+}
+
+void PLAT_SetFullscreen(WindowHandle window, bool fullscreen) {
+  if (!window || !window->sdl) return;
+  SDL_SetWindowFullscreen(window->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window->fullscreen = fullscreen;
+}
+
+void PLAT_GetScreenSize(i32* width, i32* height) {
+  SDL_DisplayMode mode;
+  if (s_videoStarted && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    *width = mode.w;
+    *height = mode.h;
+  } else {
+    *width = 800;
+    *height = 600;
+  }
+}
+
+void PLAT_SetBackBufferSize(WindowHandle window, i32 width, i32 height) {
+  if (!window) return;
+  window->backWidth = width;
+  window->backHeight = height;
+}
+
+void PLAT_GetClientSize(WindowHandle window, i32* width, i32* height) {
+  *width = *height = 0;
+  if (window && window->sdl) SDL_GetWindowSize(window->sdl, width, height);
+}
+
+bool PLAT_PeekMessage(WindowMessage* msg) {
+  if (PLAT_ScriptActive() && s_frameDrained) {
+    s_frameDrained = false;
+    PLAT_ScriptBeginFrame(EmitScripted);
+  }
+  Gather();
+  if (s_queue.empty()) {
+    s_frameDrained = true;
+    return false;
+  }
+  *msg = s_queue.front();
+  s_queue.pop_front();
+  return true;
+}
+
+bool PLAT_GetMessage(WindowMessage* msg) {
+  for (;;) {
+    if (PLAT_PeekMessage(msg)) return msg->message != WM_QUIT;
+    if (PLAT_ScriptActive() || !s_videoStarted) continue;  // scripted frames never wait
+    SDL_Event e;
+    if (SDL_WaitEvent(&e)) Translate(e);
+  }
+}
+
+LRESULT PLAT_SendMessage(WindowHandle window, u32 message, WPARAM wParam, LPARAM lParam) {
+  if (!window || !window->proc) return 0;
+  if (message != WM_SETCURSOR) return window->proc(window, message, wParam, lParam);
+  s_cursorNone = false;
+  LRESULT r = window->proc(window, message, wParam, lParam);
+  if (!r) s_cursorNone = false;  // the default shows the arrow
+  ApplyCursor();
+  return r;
+}
+
+LRESULT PLAT_DispatchMessage(const WindowMessage* msg) {
+  return PLAT_SendMessage(msg->window, msg->message, msg->wParam, msg->lParam);
+}
+
+LRESULT PLAT_DefWindowProc(WindowHandle window, u32 message, WPARAM wParam, LPARAM lParam) {
+  (void)window;
+  (void)wParam;
+  (void)lParam;
+  switch (message) {
+    case WM_NCHITTEST: return HTCLIENT;
+    default: return 0;
+  }
+}
+
+bool PLAT_TranslateAccelerator(WindowHandle window, const AccelTable* table, const WindowMessage* msg) {
+  if (!table || !window || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return false;
+  bool alt = (msg->lParam & (1 << 29)) != 0;
+  for (i32 i = 0; i < table->count; i++) {
+    const AccelEntry& row = table->rows[i];
+    if (row.key != msg->wParam || ((row.flags & ACCEL_ALT) != 0) != alt) continue;
+    PLAT_SendMessage(window, WM_COMMAND, (WPARAM)row.command | (1u << 16), 0);
+    return true;
+  }
+  return false;
+}
+
+void PLAT_PostMessage(WindowHandle window, u32 message, WPARAM wParam, LPARAM lParam) {
+  Post(window, message, wParam, lParam);
+}
+
+bool PLAT_HasFocus(WindowHandle window) {
+  if (!window || !window->sdl) return false;
+  if (PLAT_ScriptActive()) return true;
+  return SDL_GetKeyboardFocus() == window->sdl;
+}
+
+void PLAT_KeepDisplayAwake() {
+  if (s_videoStarted) SDL_DisableScreenSaver();
+}
+
+i32 PLAT_ShowCursor(bool show) {
+  s_cursorCount += show ? 1 : -1;
+  ApplyCursor();
+  return s_cursorCount;
+}
+
+void PLAT_SetCursorNone() {
+  s_cursorNone = true;
+  ApplyCursor();
+}
+
+void PLAT_ClipCursor(WindowHandle window, bool on, i32 left, i32 top, i32 right, i32 bottom) {
+  if (!window || !window->sdl || PLAT_ScriptActive()) return;
+  if (!on) {
+    SDL_SetWindowMouseRect(window->sdl, nullptr);
+    return;
+  }
+  f32 l, t, r, b;
+  BackToWindow(window, (f32)left, (f32)top, &l, &t);
+  BackToWindow(window, (f32)right, (f32)bottom, &r, &b);
+  SDL_Rect rect{(int)l, (int)t, std::max(1, (int)(r - l)), std::max(1, (int)(b - t))};
+  SDL_SetWindowMouseRect(window->sdl, &rect);
+}
+
+void PLAT_SetCapture(WindowHandle window) {
+  if (window && window->sdl && !PLAT_ScriptActive()) SDL_CaptureMouse(SDL_TRUE);
+}
+
+void PLAT_ReleaseCapture() {
+  if (s_videoStarted && !PLAT_ScriptActive()) SDL_CaptureMouse(SDL_FALSE);
+}
+
+void PLAT_GetCursorClientPos(WindowHandle window, f32* x, f32* y) {
+  *x = *y = 0;
+  if (PLAT_ScriptActive()) {
+    *x = s_scriptX;
+    *y = s_scriptY;
+    return;
+  }
+  if (!window || !window->sdl) return;
+  int gx, gy, wx, wy;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  SDL_GetWindowPosition(window->sdl, &wx, &wy);
+  WindowToBack(window, (f32)(gx - wx), (f32)(gy - wy), x, y);
+}
+
+void PLAT_SetCursorPos(WindowHandle window, i32 screenX, i32 screenY) {
+  if (PLAT_ScriptActive()) {  // no window moves in a scripted run: screen = client
+    s_scriptX = (f32)screenX;
+    s_scriptY = (f32)screenY;
+    return;
+  }
+  if (!window || !window->sdl) return;
+  int wx, wy;
+  SDL_GetWindowPosition(window->sdl, &wx, &wy);
+  f32 px, py;
+  BackToWindow(window, (f32)(screenX - wx), (f32)(screenY - wy), &px, &py);
+  SDL_WarpMouseInWindow(window->sdl, (int)px, (int)py);
+}
+
+void PLAT_GetWindowOrigin(WindowHandle window, i32* x, i32* y) {
+  *x = *y = 0;
+  if (window && window->sdl) SDL_GetWindowPosition(window->sdl, x, y);
+}
+
+void* PLAT_WindowHandle() { return s_main ? s_main->sdl : nullptr; }

@@ -1,0 +1,297 @@
+// The window layer on the offscreen video driver: SDL events and scripted input
+// become the window messages the game's window procedure handles.
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/platform_internal.h"
+#include "platform/script.h"
+#include "platform/window.h"
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<WindowMessage> g_seen;
+LRESULT g_setCursorResult = 0;
+
+LRESULT RecordProc(WindowHandle w, u32 m, WPARAM wp, LPARAM lp) {
+  g_seen.push_back(WindowMessage{w, m, wp, lp});
+  if (m == WM_SETCURSOR && g_setCursorResult) {
+    PLAT_SetCursorNone();
+    return g_setCursorResult;
+  }
+  return PLAT_DefWindowProc(w, m, wp, lp);
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_seen.clear();
+    g_setCursorResult = 0;
+    PLAT_ScriptStop();
+    ASSERT_TRUE(PLAT_WindowInit());
+    window = PLAT_CreateWindow("test", 0, 0, 1, 1, WS_POPUP, RecordProc);
+    ASSERT_NE(window, nullptr);
+    PLAT_SetBackBufferSize(window, 800, 600);
+    Pump();  // whatever the system said about the new window
+    g_seen.clear();
+  }
+  void TearDown() override {
+    PLAT_ScriptStop();
+    PLAT_WindowShutdown();
+  }
+  // One frame's drain of the queue, as the main loop does it.
+  void Pump() {
+    WindowMessage msg;
+    while (PLAT_PeekMessage(&msg)) PLAT_DispatchMessage(&msg);
+  }
+  std::vector<u32> Messages() const {
+    std::vector<u32> out;
+    for (const WindowMessage& m : g_seen) out.push_back(m.message);
+    return out;
+  }
+  WindowHandle window = nullptr;
+};
+
+TEST(Keys, NamesAsSdlNamesThem) {
+  struct { const char* name; i32 vk; } cases[] = {
+      {"Escape", VK_ESCAPE}, {"Return", VK_RETURN}, {"Z", 'Z'},       {"z", 'Z'},
+      {"5", '5'},            {"Left Ctrl", VK_CONTROL}, {"Right Shift", VK_SHIFT},
+      {"Left Alt", VK_MENU}, {"F1", VK_F1},     {"F4", VK_F4},       {"Space", VK_SPACE},
+      {"Backspace", VK_BACK}, {"Left", VK_LEFT}, {"Delete", VK_DELETE}, {"Keypad 7", VK_NUMPAD0 + 7},
+      {"Bogus Key", 0},      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PLAT_KeyFromName(c.name), c.vk) << c.name;
+}
+
+TEST(Keys, Utf8DecodingRefusesMalformedSequences) {
+  struct { const char* text; u32 cp; i32 used; } cases[] = {
+      {"A", 'A', 1},
+      {"\xC3\xA9", 0xE9, 2},
+      {"\xE2\x82\xAC", 0x20AC, 3},
+      {"\xF0\x9F\x98\x80", 0x1F600, 4},
+      {"\xC0\x80", 0xFFFD, 2},          // over-long NUL
+      {"\xED\xA0\x80", 0xFFFD, 3},      // a surrogate
+      {"\xE2\x82", 0xFFFD, 2},          // cut short by the terminator
+      {"\x80", 0xFFFD, 1},
+  };
+  for (const auto& c : cases) {
+    u32 cp = 0;
+    EXPECT_EQ(PLAT_DecodeUtf8(c.text, &cp), c.used) << c.text;
+    EXPECT_EQ(cp, c.cp) << c.text;
+  }
+}
+
+TEST(Script, LinesThatCannotBeRead) {
+  const char* bad[] = {
+      "0 close",              // frames count from 1
+      "x close",
+      "5 jump",
+      "5 down sideways",
+      "5 wheel 2",
+      "5 keydown NoSuchKey",
+      "5 move 0.5",
+      "5 screenshot",
+      "5 close now",
+  };
+  for (const char* line : bad) EXPECT_FALSE(PLAT_ScriptLoadText(line)) << line;
+  EXPECT_FALSE(PLAT_ScriptActive());
+  EXPECT_TRUE(PLAT_ScriptLoadText("# a comment\n\n  \r\n3 close # trailing comment\r\n"));
+  EXPECT_TRUE(PLAT_ScriptActive());
+  PLAT_ScriptStop();
+}
+
+TEST_F(WindowTest, ScriptedFramesBecomeMessages) {
+  ASSERT_TRUE(PLAT_ScriptLoadText(
+      "1 move 0.5 0.25\n"
+      "1 down left\n"
+      "2 up left\n"
+      "2 keydown Return\n"
+      "2 text h\xC3\xA9\xF0\x9F\x98\x80\n"
+      "2 wheel -1\n"
+      "3 screenshot shot.png\n"
+      "3 keyup Return\n"
+      "5 close\n"));
+  EXPECT_TRUE(PLAT_HasFocus(window));
+
+  Pump();  // frame 1
+  EXPECT_EQ(PLAT_ScriptFrame(), 1);
+  ASSERT_EQ(Messages(), (std::vector<u32>{WM_SETCURSOR, WM_MOUSEMOVE, WM_LBUTTONDOWN}));
+  EXPECT_EQ(PLAT_LoWord(g_seen[1].lParam), 400);
+  EXPECT_EQ(PLAT_HiWord(g_seen[1].lParam), 150);
+  f32 x, y;
+  PLAT_GetCursorClientPos(window, &x, &y);
+  EXPECT_FLOAT_EQ(x, 400.0f);
+  EXPECT_FLOAT_EQ(y, 150.0f);
+  EXPECT_EQ(PLAT_ScriptScreenshotPath(), nullptr);
+
+  g_seen.clear();
+  Pump();  // frame 2: the text's first character comes with the frame's events
+  ASSERT_EQ(Messages(), (std::vector<u32>{WM_LBUTTONUP, WM_KEYDOWN, WM_CHAR, WM_MOUSEWHEEL, WM_CHAR}));
+  EXPECT_EQ(g_seen[1].wParam, (WPARAM)VK_RETURN);
+  EXPECT_EQ(g_seen[2].wParam, (WPARAM)13);
+  EXPECT_EQ(PLAT_HiWord((LPARAM)g_seen[3].wParam), -120);
+  EXPECT_EQ(g_seen[4].wParam, (WPARAM)'h');
+
+  g_seen.clear();
+  Pump();  // frame 3
+  ASSERT_EQ(Messages(), (std::vector<u32>{WM_KEYUP, WM_CHAR}));
+  EXPECT_EQ(g_seen[1].wParam, (WPARAM)0xE9);
+  ASSERT_NE(PLAT_ScriptScreenshotPath(), nullptr);
+  EXPECT_STREQ(PLAT_ScriptScreenshotPath(), "shot.png");
+
+  g_seen.clear();
+  Pump();  // frame 4: a character outside the basic plane is two units in one frame
+  ASSERT_EQ(Messages(), (std::vector<u32>{WM_CHAR, WM_CHAR}));
+  EXPECT_EQ(g_seen[0].wParam, (WPARAM)0xD83D);
+  EXPECT_EQ(g_seen[1].wParam, (WPARAM)0xDE00);
+  EXPECT_EQ(PLAT_ScriptScreenshotPath(), nullptr);
+
+  g_seen.clear();
+  Pump();  // frame 5
+  EXPECT_EQ(Messages(), (std::vector<u32>{WM_CLOSE}));
+}
+
+TEST_F(WindowTest, ScriptedFramesLastExactlyOneSixtieth) {
+  ASSERT_TRUE(PLAT_ScriptLoadText("100 close\n"));
+  for (int frame = 1; frame <= 3; frame++) {
+    Pump();
+    u64 a = PLAT_Counter();
+    Pump();
+    u64 b = PLAT_Counter();
+    EXPECT_DOUBLE_EQ((double)(b - a) * 1000.0 / (double)PLAT_CounterFrequency(), 1000.0 / 60.0);
+  }
+}
+
+TEST_F(WindowTest, RealCounterRuns) {
+  EXPECT_GT(PLAT_CounterFrequency(), 0u);
+  u64 a = PLAT_Counter();
+  u64 b = PLAT_Counter();
+  EXPECT_GE(b, a);
+}
+
+TEST_F(WindowTest, AcceleratorTurnsAltF4IntoItsCommand) {
+  const AccelEntry rows[] = {{0, VK_F1, 40014}, {ACCEL_ALT, VK_F4, 40019}};
+  const AccelTable table{rows, 2};
+  ASSERT_TRUE(PLAT_ScriptLoadText(
+      "1 keydown Left Alt\n1 keydown F4\n1 keyup F4\n1 keyup Left Alt\n2 keydown F4\n3 keydown F1\n"));
+  auto pump = [&] {
+    WindowMessage msg;
+    while (PLAT_PeekMessage(&msg))
+      if (!PLAT_TranslateAccelerator(window, &table, &msg)) PLAT_DispatchMessage(&msg);
+  };
+  pump();
+  ASSERT_EQ(Messages(), (std::vector<u32>{WM_SYSKEYDOWN, WM_COMMAND, WM_SYSKEYUP, WM_SYSKEYUP}));
+  EXPECT_EQ(g_seen[1].wParam & 0xFFFF, 40019u);
+  g_seen.clear();
+  pump();  // F4 alone is an ordinary key
+  ASSERT_EQ(Messages(), (std::vector<u32>{WM_KEYDOWN}));
+  g_seen.clear();
+  pump();  // F1 is taken by the table: its command arrives in place of the key
+  ASSERT_EQ(Messages(), (std::vector<u32>{WM_COMMAND}));
+  EXPECT_EQ(g_seen[0].wParam & 0xFFFF, 40014u);
+}
+
+TEST_F(WindowTest, SdlEventsBecomeMessages) {
+  u32 id = SDL_GetWindowID((SDL_Window*)PLAT_WindowHandle());
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = id;
+  e.key.keysym.scancode = SDL_SCANCODE_A;
+  e.key.keysym.sym = SDLK_q;  // a layout where the key at A's place types q
+  e.key.repeat = 1;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = id;
+  SDL_strlcpy(e.text.text, "\xE2\x82\xAC", sizeof e.text.text);
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = id;
+  e.wheel.y = 1;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = id;
+  e.button.button = SDL_BUTTON_RIGHT;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = id;
+  e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+  SDL_PushEvent(&e);
+  e.window.event = SDL_WINDOWEVENT_MOVED;
+  e.window.data1 = -20;
+  e.window.data2 = 30;
+  SDL_PushEvent(&e);
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&e);
+  Pump();
+  ASSERT_EQ(Messages(), (std::vector<u32>{WM_KEYDOWN, WM_CHAR, WM_MOUSEWHEEL, WM_RBUTTONDOWN, WM_SIZE,
+                                          WM_MOVE, WM_CLOSE}));
+  EXPECT_EQ(g_seen[0].wParam, (WPARAM)'Q');
+  EXPECT_NE(g_seen[0].lParam & (1 << 30), 0) << "repeat bit";
+  EXPECT_EQ(g_seen[1].wParam, (WPARAM)0x20AC);
+  EXPECT_EQ(PLAT_HiWord((LPARAM)g_seen[2].wParam), 120);
+  EXPECT_EQ(g_seen[4].wParam, SIZE_MINIMIZED);
+  EXPECT_EQ(PLAT_LoWord(g_seen[5].lParam), -20);
+  EXPECT_EQ(PLAT_HiWord(g_seen[5].lParam), 30);
+}
+
+TEST_F(WindowTest, ScriptedRunIgnoresTheRealDevices) {
+  ASSERT_TRUE(PLAT_ScriptLoadText("9 close\n"));
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = SDL_GetWindowID((SDL_Window*)PLAT_WindowHandle());
+  e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  e.key.keysym.sym = SDLK_ESCAPE;
+  SDL_PushEvent(&e);
+  Pump();
+  EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(WindowTest, StyleVisibilityAndPlacement) {
+  EXPECT_EQ(PLAT_GetWindowStyle(window), WS_POPUP);
+  u32 style = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+  PLAT_SetWindowStyle(window, style);
+  EXPECT_EQ(PLAT_GetWindowStyle(window), style);
+  EXPECT_TRUE(SDL_GetWindowFlags((SDL_Window*)PLAT_WindowHandle()) & SDL_WINDOW_SHOWN);
+  EXPECT_TRUE(SDL_GetWindowFlags((SDL_Window*)PLAT_WindowHandle()) & SDL_WINDOW_OPENGL);
+  PLAT_SetWindowPos(window, 10, 20, 640, 480);
+  i32 w, h;
+  PLAT_GetClientSize(window, &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  i32 sw, sh;
+  PLAT_GetScreenSize(&sw, &sh);
+  EXPECT_GT(sw, 0);
+  EXPECT_GT(sh, 0);
+}
+
+TEST_F(WindowTest, CursorShowsWhileTheCountIsNotNegative) {
+  EXPECT_EQ(PLAT_ShowCursor(false), -1);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  EXPECT_EQ(PLAT_ShowCursor(true), 0);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+  // A window procedure that clears the shape over the window hides it until the
+  // pointer moves where the default takes over again.
+  g_setCursorResult = 1;
+  PLAT_SendMessage(window, WM_SETCURSOR, 0, 0);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  g_setCursorResult = 0;
+  PLAT_SendMessage(window, WM_SETCURSOR, 0, 0);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(WindowTest, PostedMessagesArriveInOrderAndQuitEndsGetMessage) {
+  PLAT_PostMessage(window, WM_COMMAND, 40011, 0);
+  PLAT_PostMessage(window, WM_QUIT, 0, 0);
+  WindowMessage msg;
+  ASSERT_TRUE(PLAT_GetMessage(&msg));
+  EXPECT_EQ(msg.message, WM_COMMAND);
+  EXPECT_FALSE(PLAT_GetMessage(&msg));
+}
+
+}  // namespace
