@@ -47,7 +47,7 @@ void ClearList() {
 
 // A name converted to UTF-16 when it fits the entry's field; false when it is too long.
 bool ToEntryName(const std::string& name, char16_t* out) {
-    std::u16string wide = PF_ToUtf16(name.c_str());
+    std::u16string wide = PLAT_ToUtf16(name.c_str());
     if (wide.size() >= LIST_NAME_LENGTH) return false;
     std::memcpy(out, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
     return true;
@@ -202,12 +202,12 @@ i32 LIST_ReadFolder(char16_t* path, const char* extension, const char* fileIcon)
     ClearList();
     LIST_Add(u"T_MP3_11", "icon_back", 1);
 
-    std::string folder = (path ? PF_ToUtf8(path, true) : std::string()) + "/";
-    std::vector<PF_DirEntry> found;
-    if (PF_ListDir(folder.c_str(), &found)) {
+    std::string folder = (path ? PLAT_ToUtf8(path, true) : std::string()) + "/";
+    std::vector<PLAT_DirEntry> found;
+    if (PLAT_ListDir(folder.c_str(), &found)) {
         char16_t name[LIST_NAME_LENGTH];
         // Names beginning with '.' are the hidden ones here.
-        for (const PF_DirEntry& e : found) {
+        for (const PLAT_DirEntry& e : found) {
             if (!e.isDir || e.name.empty() || e.name[0] == '.') continue;
             if (!ToEntryName(e.name, name)) continue;
             if (!LIST_Add(name, "icon_dir", 1)) break;
@@ -215,7 +215,7 @@ i32 LIST_ReadFolder(char16_t* path, const char* extension, const char* fileIcon)
         LIST_Sort(1, d.count - 1);
         if (extension && std::strlen(extension) == 3) {
             i32 firstFile = d.count;
-            for (const PF_DirEntry& e : found) {
+            for (const PLAT_DirEntry& e : found) {
                 if (e.isDir || e.name.empty() || e.name[0] == '.') continue;
                 if (!ToEntryName(e.name, name) || !EndsWithExtension(name, extension)) continue;
                 if (!LIST_Add(name, fileIcon, 0)) break;
@@ -234,9 +234,9 @@ void LIST_ReadDrives() {
     for (i32 i = 0; i < DRIVE_COUNT; ++i) {
         s_driveRoots[i].clear();
         s_driveNames[i][0] = 0;
-        std::vector<PF_DirEntry> found;
-        if (roots[i].empty() || !PF_ListDir(roots[i].c_str(), &found) || found.empty()) continue;
-        s_driveRoots[i] = PF_ToUtf16(roots[i].c_str());
+        std::vector<PLAT_DirEntry> found;
+        if (roots[i].empty() || !PLAT_ListDir(roots[i].c_str(), &found) || found.empty()) continue;
+        s_driveRoots[i] = PLAT_ToUtf16(roots[i].c_str());
         TXT_SetMacro(1, s_driveRoots[i].c_str());
         STR16_Copy(s_driveNames[i], LIST_NAME_LENGTH, TXT_Get(u"T_MP3_12"));
         LIST_Add(s_driveNames[i], "icon_drive", 1);

@@ -11,7 +11,7 @@
 #include "graphics/language.h"
 #include "graphics/quad.h"
 #include "graphics/render.h"
-#include "graphics/text.h"
+#include "graphics/font.h"
 #include "graphics/texture.h"
 #include "ui/page.h"
 #include "ui/widget.h"

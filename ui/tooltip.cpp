@@ -6,7 +6,7 @@
 #include "core/input.h"
 #include "core/text16.h"
 #include "core/timing.h"
-#include "graphics/text.h"
+#include "graphics/font.h"
 #include "ui/page.h"
 #include "ui/widget.h"
 

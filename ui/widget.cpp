@@ -11,7 +11,7 @@
 #include "graphics/language.h"
 #include "graphics/quad.h"
 #include "graphics/render.h"
-#include "graphics/text.h"
+#include "graphics/font.h"
 #include "graphics/texture.h"
 #include "platform/keys.h"
 
@@ -373,12 +373,9 @@ bool UI_EditBox(char16_t* text, u32 maxLength, f32 x, f32 y, f32 halfW, f32 size
 
     char upper = char(align);
     if (upper >= 'a' && upper <= 'z') upper = char(upper - 'a' + 'A');
-    f32 left = x - halfW + 0.01f, right = x + halfW - 0.01f;
-    f32 lineStart = left;
-    if (upper == 'C') lineStart = (left + right) * 0.5f - width * 0.5f;
-    if (upper == 'R') lineStart = right - width;
-    TXT_SetBox(left, y - halfH, right, y + halfH);
+    TXT_SetBox(x - halfW + 0.01f, y - halfH, x + halfW - 0.01f, y + halfH);
     TXT_Print(shown, w.alpha, sizeX, sizeY, upper);
+    f32 lineStart = TXT_LineStartX();
 
     if (focused && w.caretBlink > 0.2f && w.cursor >= 0 && w.cursor <= i32(length)) {
         f32 cx = lineStart + (length > 0 ? positions[w.cursor] : 0.0f);

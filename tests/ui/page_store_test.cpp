@@ -13,37 +13,19 @@
 #include "core/app.h"
 #include "core/archive.h"
 #include "core/archive_format.h"
+#include "core/archive_write.h"
 #include "ui/page.h"
 
 namespace {
 
 typedef std::vector<std::pair<std::string, std::string>> Entries;
 
-void Put32(std::string& s, size_t at, u32 v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xff);
-}
-
 // Writes an archive holding the game id and the given entries.
-void WriteArchive(const std::string& path, Entries entries) {
-    entries.insert(entries.begin(), {LMO_GAMEID_CID, "#GAMEID ZEMB\n"});
-    u32 count = u32(entries.size());
-    u32 dirSize = LMO_HEADER_SIZE + LMO_ENTRY_SIZE * count;
-    std::string out(dirSize, '\0');
-    out.replace(0, 3, "LMO");
-    Put32(out, LMO_HEADER_COUNT_AT, count);
-    Put32(out, LMO_HEADER_DIRSIZE_AT, dirSize);
-    for (u32 i = 0; i < LMO_HEADER_SIZE; ++i) out[i] = char(u8(out[i]) ^ LMO_HEADER_KEY[i % 8]);
-    for (u32 i = 0; i < count; ++i) {
-        size_t at = LMO_HEADER_SIZE + LMO_ENTRY_SIZE * i;
-        std::memcpy(&out[at + LMO_ENTRY_CID_AT], entries[i].first.c_str(), entries[i].first.size());
-        Put32(out, at + LMO_ENTRY_OFFSET_AT, u32(out.size()));
-        Put32(out, at + LMO_ENTRY_SIZEFIELD_AT, u32(entries[i].second.size()));
-        out += entries[i].second;
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(out.data(), 1, out.size(), f);
-    std::fclose(f);
+void WriteArchive(const std::string& path, const Entries& entries) {
+    std::vector<LmoSource> sources = {LMOW_FromText(LMO_GAMEID_CID, "#GAMEID ZEMB\n")};
+    for (const auto& e : entries) sources.push_back(LMOW_FromText(e.first, e.second));
+    std::string error;
+    ASSERT_TRUE(LMOW_Write(path.c_str(), sources, &error)) << error;
 }
 
 class PageStoreTest : public ::testing::Test {
