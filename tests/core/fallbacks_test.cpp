@@ -1,4 +1,4 @@
-// Weak stand-ins for the frame timing, application state and cursor, used only while
+// Weak stand-ins for the frame timing, application state and input, used only while
 // those modules are not in the library yet; the real definitions win when present.
 #include "core/app.h"
 #include "core/input.h"
@@ -6,4 +6,6 @@
 
 __attribute__((weak)) AppState g_App;
 __attribute__((weak)) TimeState g_Time;
+__attribute__((weak)) MouseState g_Mouse;
+__attribute__((weak)) KeyboardState g_Keys;
 __attribute__((weak)) void MOUSE_Show(bool) {}
