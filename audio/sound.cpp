@@ -29,6 +29,8 @@ f32 s_effectsVolume = 0.8f;
 f32 s_musicVolume = 0.6f;
 f32 s_focusFactor = 1.0f;
 u32 s_serial = 1;
+// The PCM files read from the sound cache, one per slot, freed at SND_Destroy.
+u8* s_cacheBlocks[SND_MAX_SAMPLES];
 
 // Music and spoken lines get one buffer; everything else five.
 const char* const kSingleCopy[] = {"SND_TITLE",   "SND_GAME1",   "SND_GAME2",   "SND_GAME3",
@@ -136,8 +138,11 @@ SampleId SND_Load(const char* name, const u8* data, u32 size) {
     // Kept for the run: the sample's reader refills lost buffers from it.
     u8* pcm = FILE_ReadAll(path, nullptr, &pcmSize);
     if (!pcm) return 0;
-    if (IsOgg(pcm, pcmSize)) return 0;  // never convert a converted file again
-    return SND_Load(name, pcm, pcmSize);
+    // A converted file is never converted again.
+    const SampleId id = IsOgg(pcm, pcmSize) ? 0 : SND_Load(name, pcm, pcmSize);
+    if (id == 0 || s_cacheBlocks[id]) MEM_Free(pcm, "SND_Load");
+    else s_cacheBlocks[id] = pcm;
+    return id;
   }
   if (SampleId found = SND_FindSample(name)) return found;
   i32 slot = SND_FIRST_SAMPLE;
@@ -432,9 +437,11 @@ void SND_Destroy() {
   s_current = nullptr;
   s_loopCount = 0;
   LOG_Print("SND : Destroy : Buffers");
-  for (SampleSlot& s : s_samples) {
-    delete s.sound;
-    s = SampleSlot{};
+  for (i32 i = 0; i < SND_MAX_SAMPLES; ++i) {
+    delete s_samples[i].sound;
+    s_samples[i] = SampleSlot{};
+    if (s_cacheBlocks[i]) MEM_Free(s_cacheBlocks[i], "SND_Destroy");
+    s_cacheBlocks[i] = nullptr;
   }
   LOG_Print("SND : Destroy : Manager");
   delete s_manager;

@@ -11,7 +11,7 @@
 #include "core/files.h"
 #include "core/input.h"
 #include "core/version.h"
-#include "graphics/pending.h"
+#include "graphics/device.h"
 #include "platform/desktop.h"
 
 namespace {
@@ -71,6 +71,15 @@ char g_DxText[64];
 
 bool ERROR_FatalShown() { return g_FatalShown; }
 
+void ERROR_ReportURL(const char* message, char* out, u32 size) {
+  std::string query;
+  query.append("Game=").append(QueryValue(APP_ProgramName()));
+  query.append("&Version=").append(QueryValue(APP_VERSION));
+  query.append("&Error=").append(QueryValue(message));
+  query.append("&Card=").append(QueryValue(CardName));
+  snprintf(out, size, "%s/Support/Report.htm?%s", APP_SUPPORT_HOST, query.c_str());
+}
+
 bool ERROR_Report(const char* context, const char* format, ...) {
   if (!g_Context[0] && context) snprintf(g_Context, sizeof g_Context, "%s", context);
   char message[1024];
@@ -114,12 +123,9 @@ bool ERROR_Fatal(const char* format, ...) {
            "\n\nThank you,\n%s",
            APP_ProgramName(), APP_SUPPORT_EMAIL);
   if (ShowBox(title, text, PLAT_BOX_OKCANCEL, PLAT_ICON_INFORMATION)) {
-    std::string query;
-    query.append("Game=").append(QueryValue(APP_ProgramName()));
-    query.append("&Version=").append(QueryValue(APP_VERSION));
-    query.append("&Error=").append(QueryValue(message));
-    query.append("&Card=").append(QueryValue(CardName));
-    APP_OpenURL("%s/Support/Report.htm?%s", APP_SUPPORT_HOST, query.c_str());
+    char address[512];
+    ERROR_ReportURL(message, address, sizeof address);
+    APP_OpenURL("%s", address);
   }
   g_App.quit = 1;
   return false;

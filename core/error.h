@@ -10,5 +10,8 @@ void ERROR_BadResources(const char* caption);
 const char* ERROR_DXText(i32 result);
 void APP_OpenURL(const char* format, ...) ZB_PRINTF(1, 2);
 void APP_LogSupport();
+// The support page's address for a fatal message: each query value has its blanks
+// turned into "-" and is then percent-encoded.
+void ERROR_ReportURL(const char* message, char* out, u32 size);
 // The first fatal report of the run has been shown (or is being shown).
 bool ERROR_FatalShown();

@@ -99,8 +99,13 @@ TEST_F(Archives, FirstRegisteredWinsAndOnlyTheMainArchiveIsPreloaded) {
   ASSERT_TRUE(LMO_FindArchives("ZEMB"));
   EXPECT_STREQ(reinterpret_cast<char*>(LMO_LoadCID("TXT_BOTH", false)), "extra");
   ASSERT_TRUE(LMO_PreloadAll());
-  // Material texts are kept by the preload: a second load for keeps finds nothing.
-  EXPECT_EQ(LMO_LoadCID("MTL_MAIN", true), nullptr);
+  // The material text was the last block handed over for keeps; the loader owns it
+  // (the test stands in for it).
+  ASSERT_TRUE(g_Content.keep);
+  EXPECT_STREQ(g_Content.cid, "MTL_MAIN");
+  u8* kept = g_Content.data;
+  EXPECT_EQ(LMO_LoadCID("MTL_MAIN", true), nullptr);  // a second load for keeps finds nothing
+  MEM_Free(kept, "test");
   u8* other = LMO_LoadCID("MTL_OTHER", true);
   ASSERT_NE(other, nullptr);
   MEM_Free(other, "test");

@@ -1,0 +1,73 @@
+// Meshes: binary mesh images (content type BFM) registered in a table of 601 rows
+// (ids 1..599 in use, 0 none), with vertex and index buffers made on first draw.
+// Images keep their 32-bit offsets; everything in them is read through bounds-checked
+// accessors after MESH_CheckImage has accepted the whole block.
+#pragma once
+#include "core/maths.h"
+#include "core/types.h"
+
+class D3dVertexBuffer;
+class D3dIndexBuffer;
+
+constexpr i32 MESH_ROWS = 601;
+constexpr i32 MESH_LIMIT = 600;  // the first id that is never given
+constexpr u32 MESH_HEADER_SIZE = 464;
+constexpr u32 MESH_SUBSET_SIZE = 24;
+constexpr u32 MESH_BONE_SIZE = 156;
+constexpr u32 MESH_WEIGHT_SIZE = 32;
+constexpr u32 MESH_TABLEC_SIZE = 36;
+constexpr i32 MESH_MATERIAL_SLOTS = 10;
+
+// A subset record inside an image (24 bytes, not necessarily aligned).
+struct MeshSubset;
+
+struct MeshSubsetInfo {
+  i32 materialSlot, primitiveCount, minIndex, vertexCount, startIndex, indexCount;
+};
+
+// Where the parts of an accepted image lie.
+struct MeshLayout {
+  u32 vertexOffset, vertexCount;
+  u32 indexOffset, indexCount;
+  u32 subsetOffset, subsetCount;
+  u32 boneCount;
+  u32 boneOffset, weightOffset, restOffset;  // 0 = none
+};
+
+struct MeshRecord {
+  char name[32];
+  i32 state;  // 0 free, 1 loaded, 2 private copy
+  u8* image;
+  u32 size;
+  u8 dirty;
+  D3dVertexBuffer* vertexBuffer;
+  D3dIndexBuffer* indexBuffer;
+  MeshLayout layout;
+};
+
+// Checks every count, offset, range, index, slot, bone index and name of an image of
+// `size` bytes; false when anything lies outside the block or breaks the format.
+bool MESH_CheckImage(const u8* image, u32 size, MeshLayout* out);
+bool MESH_SubsetInfo(const MeshSubset* subset, MeshSubsetInfo* out);
+
+void MESH_Init();
+i32 MESH_Load(const char* name, u8* image, u32 size);
+i32 MESH_Find(const char* name);
+i32 MESH_Copy(i32 source, const char* newName);
+void MESH_Free(i32 id);
+void MESH_FreeCopy(i32 id);
+void MESH_ReleaseBuffersOf(i32 id);
+void MESH_ReleaseBuffers();
+void MESH_ReleaseAllCopies();
+void MESH_Reset();
+
+// Drawing and queries on a mesh placed by a transform (the scene object's).
+void MESH_RenderWith(i32 id, Transform* transform);
+// The face whose first vertex lies nearest to the point: its three vertex indices.
+bool MESH_NearestFaceOf(i32 id, Transform* transform, Vec3 point, i32 face[3]);
+Vec3* MESH_VertexWorldOf(Vec3* out, i32 id, Transform* transform, i32 vertex);
+
+MeshRecord* MESH_Get(i32 id);  // null outside 0..600
+i32 MESH_Count();
+// The material index of a slot of the image (0 when none).
+i32 MESH_MaterialIndex(const MeshRecord* mesh, i32 slot);

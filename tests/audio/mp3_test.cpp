@@ -1,0 +1,73 @@
+// The MP3 player's settings file.
+#include <string>
+
+#include "audio/sound_fixture.h"
+#include "core/text16.h"
+
+namespace {
+
+struct Mp3Settings : SoundBank {
+  std::u16string Path(const char* name) { return PLAT_ToUtf16((dir.path + "/" + name).c_str()); }
+  std::string Text(const char* name) {
+    std::vector<u8> t = fixtures::ReadFile(dir.path + "/" + name);
+    return std::string(t.begin(), t.end());
+  }
+};
+
+TEST_F(Mp3Settings, AProfileWithoutAFileGetsOneAtOnce) {
+  MP3_State()->playing = 1;
+  MP3_LoadSettingsFile(Path("Ann.Mp3").c_str());
+  EXPECT_EQ(0, MP3_State()->folder[0]);
+  EXPECT_EQ(1, MP3_State()->random);
+  EXPECT_FALSE(MP3_IsPlaying());
+  const std::string text = Text("Ann.Mp3");
+  EXPECT_NE(std::string::npos, text.find("DIR"));
+  EXPECT_NE(std::string::npos, text.find("RANDOM"));
+  EXPECT_EQ(std::string::npos, text.find("PLAYING"));
+  EXPECT_NE(std::string::npos, text.find("END"));
+}
+
+TEST_F(Mp3Settings, FolderOfAnyLengthRoundTrips) {
+  std::u16string folder = u"/home/player/";
+  while (folder.size() < 300) folder += u"\u00e9x";
+  folder.resize(300);
+  Mp3PlayerState* s = MP3_State();
+  STR16_Copy(s->folder, MP3_FOLDER_SIZE, folder.c_str());
+  s->random = 0;
+  s->playing = 1;
+  MP3_SaveSettingsFile(Path("Bob.Mp3").c_str());
+  STR16_Copy(s->folder, MP3_FOLDER_SIZE, u"elsewhere");
+  s->playing = 0;
+  s->random = 1;
+  MP3_LoadSettingsFile(Path("Bob.Mp3").c_str());
+  EXPECT_EQ(folder, std::u16string(s->folder));
+  EXPECT_EQ(0, s->random);
+  EXPECT_TRUE(MP3_IsPlaying());
+}
+
+TEST_F(Mp3Settings, OnlyEndKeepsTheFolderAndTurnsSwitchesOff) {
+  ASSERT_TRUE(fixtures::WriteFile(dir.path + "/Cy.Mp3", {'E', 'N', 'D', '\r', '\n'}));
+  Mp3PlayerState* s = MP3_State();
+  STR16_Copy(s->folder, MP3_FOLDER_SIZE, u"/music");
+  s->random = 1;
+  s->playing = 1;
+  MP3_LoadSettingsFile(Path("Cy.Mp3").c_str());
+  EXPECT_EQ(std::u16string(u"/music"), std::u16string(s->folder));
+  EXPECT_EQ(0, s->random);
+  EXPECT_FALSE(MP3_IsPlaying());
+  // Words are known by their first three letters; anything else ends the reading.
+  ASSERT_TRUE(fixtures::WriteFile(dir.path + "/Cy.Mp3", {'P', 'L', 'A', 'Y', ' ', 'R', 'A', 'N', ' ', 'X', ' ', 'D', 'I', 'R'}));
+  MP3_LoadSettingsFile(Path("Cy.Mp3").c_str());
+  EXPECT_TRUE(MP3_IsPlaying());
+  EXPECT_EQ(1, s->random);
+  EXPECT_EQ(std::u16string(u"/music"), std::u16string(s->folder));
+}
+
+TEST_F(Mp3Settings, WithoutAProfileNothingHappens) {
+  MP3_State()->playing = 1;
+  MP3_LoadSettings();
+  MP3_SaveSettings();
+  EXPECT_TRUE(MP3_IsPlaying());
+}
+
+}  // namespace

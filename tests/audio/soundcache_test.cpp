@@ -1,0 +1,122 @@
+// The Ogg Vorbis conversion cache in a fresh data folder.
+#include <cstring>
+#include <filesystem>
+
+#include "audio/soundcache.h"
+#include "audio/sound_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Cache : SoundBank {
+  void SetUp() override {
+    SoundBank::SetUp();
+    ogg = fixtures::MakeOgg(1000, 22050, 1, 440.0f);
+    ASSERT_GT(ogg.size(), 100u);
+  }
+  SampleId LoadOgg(const char* name) { return SND_Load(name, ogg.data(), (u32)ogg.size()); }
+  void Restart() {
+    SND_Reset();
+    SND_Destroy();
+    ASSERT_TRUE(SND_Init());
+  }
+  std::string Dat(const char* name) { return dir.path + "/Data/" + name + ".dat"; }
+  std::vector<u8> ogg;
+};
+
+TEST_F(Cache, FirstRunConvertsIntoTheHeaderLayout) {
+  const SampleId id = LoadOgg("SND_OGG");
+  ASSERT_NE(0, id);
+  EXPECT_FALSE(SND_IsSoundOff());
+  const std::vector<u8> dat = fixtures::ReadFile(Dat("SND_OGG"));
+  ASSERT_EQ(2044u, dat.size());
+  std::vector<u8> expected(44, 0);
+  expected[22] = 1;
+  expected[24] = 0x22;
+  expected[25] = 0x56;
+  expected[34] = 16;
+  const u32 length = 2000;
+  std::memcpy(&expected[40], &length, 4);
+  EXPECT_EQ(expected, std::vector<u8>(dat.begin(), dat.begin() + 44));
+  EXPECT_EQ(1992u, SND_GetSample(id)->size);
+  EXPECT_EQ(22050u, SND_GetSample(id)->rate);
+  for (const auto& e : fs::directory_iterator(dir.path + "/Data")) {
+    const std::string n = e.path().filename().string();
+    EXPECT_TRUE(n == "SND_OGG.dat" || n == "Version.dat") << n;
+  }
+  EXPECT_EQ(std::vector<u8>({'1', '.', '0', '0', '.', '1'}), fixtures::ReadFile(dir.path + "/Data/Version.dat"));
+}
+
+TEST_F(Cache, SecondStartConvertsNothingAndDamagedFilesAreRebuilt) {
+  ASSERT_NE(0, LoadOgg("SND_OGG"));
+  // Mark an unused header byte: a conversion would put the zero back.
+  std::vector<u8> dat = fixtures::ReadFile(Dat("SND_OGG"));
+  dat[0] = 0x55;
+  ASSERT_TRUE(fixtures::WriteFile(Dat("SND_OGG"), dat));
+  Restart();
+  EXPECT_FALSE(SND_CacheRebuild());
+  ASSERT_NE(0, LoadOgg("SND_OGG"));
+  EXPECT_EQ(0x55, fixtures::ReadFile(Dat("SND_OGG"))[0]);
+
+  // A file cut short by an interrupted run is converted again.
+  dat.resize(1000);
+  ASSERT_TRUE(fixtures::WriteFile(Dat("SND_OGG"), dat));
+  Restart();
+  ASSERT_NE(0, LoadOgg("SND_OGG"));
+  dat = fixtures::ReadFile(Dat("SND_OGG"));
+  ASSERT_EQ(2044u, dat.size());
+  EXPECT_EQ(0, dat[0]);
+
+  // An older version file makes everything convert again, and is rewritten.
+  dat[0] = 0x55;
+  ASSERT_TRUE(fixtures::WriteFile(Dat("SND_OGG"), dat));
+  ASSERT_TRUE(fixtures::WriteFile(dir.path + "/Data/Version.dat", {'1', '.', '0', '0', '.', '0'}));
+  Restart();
+  EXPECT_TRUE(SND_CacheRebuild());
+  ASSERT_NE(0, LoadOgg("SND_OGG"));
+  EXPECT_EQ(0, fixtures::ReadFile(Dat("SND_OGG"))[0]);
+  EXPECT_EQ(std::vector<u8>({'1', '.', '0', '0', '.', '1'}), fixtures::ReadFile(dir.path + "/Data/Version.dat"));
+}
+
+TEST_F(Cache, OnlyPlainIdsNameCacheFiles) {
+  const struct {
+    const char* id;
+    bool ok;
+  } table[] = {{"SND_OGG", true}, {"snd_2", true}, {"../SND", false}, {"SND/X", false}, {"SND X", false},
+               {"", false},       {"A234567890123456789012345678901", true},
+               {"A2345678901234567890123456789012", false}};
+  for (auto c : table) EXPECT_EQ(c.ok, SND_CacheableId(c.id)) << c.id;
+  EXPECT_EQ(0, LoadOgg("../SND_OGG"));
+  EXPECT_FALSE(SND_IsSoundOff());
+  EXPECT_FALSE(fs::exists(dir.path + "/SND_OGG.dat"));
+}
+
+TEST(CacheHeader, LengthMustMatchTheFileSize) {
+  std::vector<u8> h = fixtures::MakeWav({}, 22050, 1, 16);
+  const u32 length = 2000;
+  std::memcpy(&h[40], &length, 4);
+  EXPECT_TRUE(SND_CacheHeaderValid(h.data(), 44, 2044));
+  EXPECT_FALSE(SND_CacheHeaderValid(h.data(), 44, 1000));
+  EXPECT_FALSE(SND_CacheHeaderValid(h.data(), 44, 3000));
+  EXPECT_FALSE(SND_CacheHeaderValid(h.data(), 20, 2044));
+  h[34] = 8;
+  EXPECT_FALSE(SND_CacheHeaderValid(h.data(), 44, 2044));
+}
+
+TEST_F(Cache, StereoStreamDecodesInterleaved) {
+  ogg = fixtures::MakeOgg(4410, 44100, 2, 440.0f);
+  const SampleId id = LoadOgg("SND_STEREO");
+  ASSERT_NE(0, id);
+  const std::vector<u8> dat = fixtures::ReadFile(Dat("SND_STEREO"));
+  ASSERT_EQ(44u + 4410 * 4, dat.size());
+  EXPECT_EQ(2, dat[22]);
+  EXPECT_EQ(44100u, SND_GetSample(id)->rate);
+  // Both channels carry the same sine.
+  i16 l, r;
+  std::memcpy(&l, &dat[44 + 400 * 4], 2);
+  std::memcpy(&r, &dat[44 + 400 * 4 + 2], 2);
+  EXPECT_EQ(l, r);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "core/config.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "core/memory.h"
+#include "core/text16.h"
+#include "core_paths.h"
+#include "platform/files.h"
+
+namespace {
+
+std::string Utf8(const char16_t* s) { return PLAT_ToUtf8(s); }
+
+TEST(PathJoin, SeparatorOnlyWhenNeeded) {
+  struct Case {
+    const char16_t* folder;
+    const char16_t* name;
+    const char* expected;
+  } cases[] = {
+      {u"/data", u"Log.txt", "/data/Log.txt"},
+      {u"/", u"Log.txt", "/Log.txt"},
+      {u"C:\\Data\\", u"Log.txt", "C:\\Data\\Log.txt"},
+      {u"/data", nullptr, "/data"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8(PATH_Join(c.folder, c.name)), c.expected);
+  std::u16string longName(600, u'x');
+  EXPECT_EQ(Utf8(PATH_Join(u"/data", longName.c_str())), "");  // never cut into another path
+}
+
+TEST(Files, ReadWriteCopyDeleteAndExists) {
+  TempDir dir;
+  std::u16string folder = PLAT_ToUtf16(dir.path().c_str());
+  EXPECT_TRUE(FILE_WriteAll(folder.c_str(), u"a.txt", "abc", 3));
+  EXPECT_TRUE(FILE_Exists(folder.c_str(), u"a.txt"));
+  EXPECT_FALSE(FILE_Exists(folder.c_str(), nullptr));  // a folder is not a file
+  u32 size = 77;
+  u8* data = FILE_ReadAll(folder.c_str(), u"a.txt", &size);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(size, 3u);
+  EXPECT_EQ(data[3], 0);
+  MEM_Free(data, nullptr);
+
+  size = 77;
+  EXPECT_EQ(FILE_ReadAll(folder.c_str(), u"none", &size), nullptr);
+  EXPECT_EQ(size, 77u);
+  FILE_Copy(folder.c_str(), u"none", folder.c_str(), u"copy");
+  EXPECT_FALSE(Exists(dir / "copy"));  // nothing is made from a missing source
+  FILE_Copy(folder.c_str(), u"a.txt", folder.c_str(), u"copy");
+  EXPECT_EQ(ReadFile(dir / "copy"), "abc");
+  FILE_Delete(folder.c_str(), u"copy");
+  EXPECT_FALSE(Exists(dir / "copy"));
+
+  FILE_MakeDir(folder.c_str(), u"sub");
+  FILE_MakeDir(folder.c_str(), u"sub");
+  FILE* f = FILE_Open("w", folder.c_str(), u"sub\\b.txt");  // "\" separators work
+  ASSERT_NE(f, nullptr);
+  FILE_Close(f);
+  FILE_Close(nullptr);
+  EXPECT_TRUE(Exists(dir / "sub/b.txt"));
+}
+
+TEST(Files, FailedWriteKeepsTheOldFile) {
+  TempDir dir;
+  std::u16string folder = PLAT_ToUtf16(dir.path().c_str());
+  WriteFile(dir / "keep.txt", "old");
+  mkdir((dir / "keep.txt.dir").c_str(), 0755);
+  // A folder in the way of the rename: the write fails and nothing is lost.
+  EXPECT_FALSE(FILE_WriteAll(folder.c_str(), u"keep.txt.dir", "new", 3));
+  EXPECT_TRUE(FILE_WriteAll(folder.c_str(), u"keep.txt", "new", 3));
+  EXPECT_EQ(ReadFile(dir / "keep.txt"), "new");
+  EXPECT_FALSE(FILE_WriteAll(folder.c_str(), u"missing/keep.txt", "x", 1));
+}
+
+using StartUp = CorePaths;
+
+TEST_F(StartUp, FirstRunCopiesDefaultsSecondRunDoesNot) {
+  WriteFile(install / "Zembricks.lmo", "x");
+  mkdir((install / "Players").c_str(), 0755);
+  mkdir((install / "Players/Folder").c_str(), 0755);
+  WriteFile(install / "Players/Ann.Plr", "ann");
+  WriteFile(install / "Players/" + std::string(32, 'n') + ".Plr", "long name");
+  WriteFile(install / "Settings.txt", "#WINDOWED(1)\r\n#WIDTH(1024)\r\n#HEIGHT(768)\r\n");
+
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  EXPECT_EQ(Utf8(APP_InstallDir()), install.path());
+  EXPECT_EQ(Utf8(APP_DataDir()), DataDir());
+  EXPECT_EQ(ReadFile(DataDir() + "/Players/Ann.Plr"), "ann");
+  EXPECT_FALSE(Exists(DataDir() + "/Players/Folder"));
+  EXPECT_FALSE(Exists(DataDir() + "/Players/" + std::string(32, 'n') + ".Plr"));
+  EXPECT_TRUE(Exists(DataDir() + "/Zembricks"));  // the probe file
+  EXPECT_EQ(g_Display.windowed, 1);
+  EXPECT_EQ(g_Display.width, 1024);
+  EXPECT_EQ(g_Display.height, 768);
+
+  std::string log = Log();
+  EXPECT_EQ(log.find("\r\n//---------------------------------------------\r\n// Log Created\r\n"), 0u);
+  EXPECT_NE(log.find("00.00.00 : Zembricks v1.00.1\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Install Dir = \"" + install.path() + "\""), std::string::npos);
+  EXPECT_NE(log.find("Data Dir = \"" + DataDir() + "\""), std::string::npos);
+
+  WriteFile(install / "Settings.txt", "#WIDTH(640)");
+  WriteFile(install / "Players/Bob.Plr", "bob");
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  EXPECT_FALSE(Exists(DataDir() + "/Players/Bob.Plr"));
+  EXPECT_EQ(g_Display.width, 1024);
+}
+
+TEST_F(StartUp, MissingDefaultsLeaveNoEmptySettings) {
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  EXPECT_EQ(Utf8(APP_InstallDir()), ".");  // no archive anywhere
+  EXPECT_FALSE(Exists(DataDir() + "/Settings.txt"));
+  EXPECT_EQ(g_Display.width, 800);
+}
+
+TEST_F(StartUp, UnusableDataFolderFallsBackToTheInstallFolder) {
+  WriteFile(data / "share", "a file where the folder should be");
+  WriteFile(install / "Zembricks.lmo", "x");
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  EXPECT_EQ(Utf8(APP_DataDir()), install.path());
+  EXPECT_TRUE(Exists(install / "Log.txt"));
+}
+
+TEST_F(StartUp, ConfigKeysAndSettingsOverrideThem) {
+  WriteFile(install / "Zembricks.lmo", "x");
+  WriteFile(install / "Config.txt",
+            "// display\r\n#width 1024 #HEIGHT 768 #Windowed #TESTFORHOLES #MUTE #XOFFSET -5 #YOFFSET 7 #LOGMEM\n"
+            "#UNKNOWN 3\n");
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  EXPECT_EQ(g_Display.windowed, 1);
+  EXPECT_EQ(g_Display.width, 1024);
+  EXPECT_EQ(g_Display.height, 768);
+  EXPECT_EQ(g_Display.xOffset, -5);
+  EXPECT_EQ(g_Display.yOffset, 7);
+  EXPECT_EQ(g_Config.testForHoles, 1);
+  EXPECT_EQ(g_Config.mute, 1);
+  EXPECT_EQ(g_Config.logMem, 1);
+  g_Config.logMem = 0;
+
+  WriteFile(DataDir() + "/Settings.txt", "#WINDOWED(0)\n#WIDTH(800)\n#HEIGHT(600)\n");
+  EXPECT_TRUE(CFG_ReadSettings());
+  EXPECT_EQ(g_Display.windowed, 0);
+  EXPECT_EQ(g_Display.width, 800);
+}
+
+TEST_F(StartUp, SizesOutOfRangeFallBackTo800x600) {
+  WriteFile(install / "Zembricks.lmo", "x");
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  struct Case {
+    const char* text;
+    i32 width, height;
+  } cases[] = {
+      {"#WIDTH(640) #HEIGHT(480)", 640, 480},   {"#WIDTH(639) #HEIGHT(480)", 800, 600},
+      {"#WIDTH(1024) #HEIGHT(479)", 800, 600},  {"#WIDTH(8192) #HEIGHT(8192)", 8192, 8192},
+      {"#WIDTH(8193) #HEIGHT(768)", 800, 600},  {"#WIDTH(-1024) #HEIGHT(768)", 800, 600},
+      {"#WIDTH(99999999999) #HEIGHT(768)", 800, 600}, {"#WIDTH(abc) #HEIGHT(768)", 800, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    g_Display.width = 1024;
+    g_Display.height = 768;
+    WriteFile(DataDir() + "/Settings.txt", c.text);
+    EXPECT_TRUE(CFG_ReadSettings());
+    EXPECT_EQ(g_Display.width, c.width);
+    EXPECT_EQ(g_Display.height, c.height);
+  }
+}
+
+TEST_F(StartUp, DamagedSettingsFilesKeepDefaults) {
+  WriteFile(install / "Zembricks.lmo", "x");
+  std::string junk;
+  for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 37) % 256);
+  WriteFile(install / "Config.txt", junk + "#WIDTH");
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  EXPECT_EQ(g_Display.width, 800);
+  EXPECT_EQ(g_Display.height, 600);
+}
+
+TEST_F(StartUp, SettingsAreSavedAsThreeLines) {
+  WriteFile(install / "Zembricks.lmo", "x");
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  g_Display = {1, 1024, 768, 0, 0};
+  CFG_SaveSettings();
+  EXPECT_EQ(ReadFile(DataDir() + "/Settings.txt"), "#WINDOWED(1)\r\n#WIDTH(1024)\r\n#HEIGHT(768)\r\n");
+  g_Display = {0, 800, 600, 0, 0};
+  EXPECT_TRUE(CFG_ReadSettings());
+  EXPECT_EQ(g_Display.windowed, 1);
+  EXPECT_EQ(g_Display.width, 1024);
+  EXPECT_EQ(g_Display.height, 768);
+}
+
+}  // namespace

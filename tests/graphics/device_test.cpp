@@ -1,0 +1,160 @@
+// The device's start-up, mode changes, loss and the per-frame calls, on the recording device.
+#include "core/timing.h"
+#include "graphics/graphics_fixture.h"
+
+namespace {
+
+class DeviceTest : public GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    D3D_SetObjectForTests(&d3d);
+    g_Config.testForHoles = 0;
+  }
+  void TearDown() override {
+    GraphicsTest::TearDown();
+    D3D_SetObjectForTests(nullptr);
+  }
+  RecordingDevice* Init() {
+    EXPECT_EQ(DEV_GameInit(), D3D_OK);
+    return d3d.device;
+  }
+  RecordingObject d3d;
+};
+
+TEST_F(DeviceTest, GameInitCreatesAWindowedDeviceAndReappliesTheModes) {
+  RND_SetBlend(-1);
+  RND_SetClamp(3);
+  RND_SetCull(false);
+  RecordingDevice* d = Init();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(DEV_Device(), d);
+  EXPECT_STREQ(CardName, "Recording Device");
+  EXPECT_EQ(d->params.windowed, 1);
+  EXPECT_EQ(d->params.swapEffect, (u32)D3DSWAPEFFECT_COPY);
+  EXPECT_EQ(d->params.autoDepthStencilFormat, (u32)D3DFMT_D16);
+  EXPECT_EQ(d->params.backBufferWidth, 800u);
+  EXPECT_EQ(d->renderStates[D3DRS_SRCBLEND], (u32)D3DBLEND_SRCALPHA);
+  EXPECT_EQ(d->renderStates[D3DRS_ALPHATESTENABLE], 1u);
+  EXPECT_EQ(d->stageStates[0][D3DTSS_ADDRESSU], (u32)D3DTADDRESS_CLAMP);
+  EXPECT_EQ(d->renderStates[D3DRS_CULLMODE], (u32)D3DCULL_NONE);
+  EXPECT_EQ(d->renderStates[D3DRS_LIGHTING], 0u);
+  // The same after a reset, which starts from the device's defaults.
+  g_Display.windowed = 0;
+  ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
+  EXPECT_EQ(d->params.windowed, 0);
+  EXPECT_EQ(d->params.swapEffect, (u32)D3DSWAPEFFECT_FLIP);
+  EXPECT_EQ(d->params.presentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
+  EXPECT_EQ(d->renderStates[D3DRS_SRCBLEND], (u32)D3DBLEND_SRCALPHA);
+  EXPECT_EQ(d->renderStates[D3DRS_CULLMODE], (u32)D3DCULL_NONE);
+  EXPECT_EQ(d->renderStates[D3DRS_LIGHTING], 0u);
+  EXPECT_EQ(g_App.active, 1);
+  EXPECT_EQ(g_App.ready, 1);
+}
+
+TEST_F(DeviceTest, FailedStartUpSetsTheQuitFlag) {
+  HRESULT RecordingObject::* const fails[] = {&RecordingObject::displayModeResult,
+                                              &RecordingObject::identifierResult,
+                                              &RecordingObject::createResult};
+  for (auto f : fails) {
+    RecordingObject o;
+    o.*f = E_FAIL;
+    D3D_SetObjectForTests(&o);
+    g_App.quit = 0;
+    EXPECT_EQ(DEV_GameInit(), E_FAIL);
+    EXPECT_EQ(g_App.quit, 1);
+  }
+  D3D_SetObjectForTests(&d3d);
+}
+
+TEST_F(DeviceTest, WindowedSizeIsBoundedByTheDesktop) {
+  const struct {
+    u32 desktopW, desktopH;
+    i32 w, h, windowed;
+    i32 wantW, wantH;
+  } cases[] = {
+      {1024, 768, 1024, 768, 1, 1024, 768}, {1024, 768, 1280, 1024, 1, 800, 600},
+      {640, 480, 800, 600, 1, 640, 480},    {1024, 768, 1280, 1024, 0, 1280, 1024},
+  };
+  for (const auto& c : cases) {
+    d3d.desktop.width = c.desktopW, d3d.desktop.height = c.desktopH;
+    g_Display = {c.windowed, c.w, c.h, 0, 0};
+    RecordingDevice* d = Init();
+    ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
+    EXPECT_EQ(g_Display.width, c.wantW);
+    EXPECT_EQ(g_Display.height, c.wantH);
+    EXPECT_EQ(d->params.backBufferWidth, (u32)c.wantW);
+  }
+}
+
+TEST_F(DeviceTest, FailedResetLeavesTheGameInactive) {
+  RecordingDevice* d = Init();
+  d->resetResult = D3DERR_DEVICELOST;
+  EXPECT_EQ(DEV_ModeChange(true), D3DERR_DEVICELOST);
+  EXPECT_EQ(g_App.active, 0);
+  EXPECT_EQ(g_App.ready, 0);
+}
+
+TEST_F(DeviceTest, LostAndNotResetDevice) {
+  RecordingDevice* d = Init();
+  EXPECT_TRUE(DEV_CheckDevice());
+  d->cooperativeResult = D3DERR_DEVICELOST;
+  d->ClearLog();
+  EXPECT_FALSE(DEV_CheckDevice());
+  EXPECT_EQ(d->Count("Reset"), 0u);
+  d->cooperativeResult = D3DERR_DEVICENOTRESET;
+  EXPECT_FALSE(DEV_CheckDevice());
+  EXPECT_EQ(d->Count("Reset"), 1u);
+  d->cooperativeResult = D3D_OK;
+  EXPECT_TRUE(DEV_CheckDevice());
+}
+
+TEST_F(DeviceTest, ClearVariants) {
+  RecordingDevice* d = Init();
+  d->ClearLog();
+  DEV_Clear(false, -1, -1, -1);
+  EXPECT_EQ(d->Count("Clear"), 0u);
+  DEV_Clear(true, -1, 0, 0);
+  DEV_Clear(true, 10, 20, 30);
+  DEV_Clear(false, 255, 0, 0);
+  std::vector<RecordedCall> c = CallsOf(*d, "Clear");
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_EQ(c[0].a, (u32)D3DCLEAR_ZBUFFER);
+  EXPECT_EQ(c[1].a, (u32)(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER));
+  EXPECT_EQ(c[1].b, 0xFF0A141Eu);
+  EXPECT_EQ(c[2].a, (u32)D3DCLEAR_TARGET);
+  EXPECT_EQ(c[2].b, 0xFFFF0000u);
+}
+
+TEST_F(DeviceTest, HolesTestAlternatesYellowAndMagenta) {
+  RecordingDevice* d = Init();
+  g_Config.testForHoles = 1;
+  d->ClearLog();
+  g_Time.gameClock = 0.25f;  // k = 2
+  DEV_Clear(true, 0, 0, 0);
+  g_Time.gameClock = 0.35f;  // k = 3
+  DEV_Clear(true, 0, 0, 0);
+  g_Config.testForHoles = 0;
+  std::vector<RecordedCall> c = CallsOf(*d, "Clear");
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].b, 0xFFFFFF00u);
+  EXPECT_EQ(c[1].b, 0xFFFF00FFu);
+}
+
+TEST_F(DeviceTest, ViewportAndToWindowed) {
+  RecordingDevice* d = Init();
+  DEV_SetViewport(-1, -1);
+  EXPECT_EQ(d->viewport.width, 800u);
+  EXPECT_EQ(d->viewport.maxZ, 1.0f);
+  DEV_SetViewport(320, 200);
+  EXPECT_EQ(DEV_GetViewport()->height, 200u);
+  d->ClearLog();
+  DEV_ToWindowed();  // already windowed
+  EXPECT_EQ(d->Count("Reset"), 0u);
+  g_Display.windowed = 0;
+  DEV_ToWindowed();
+  EXPECT_EQ(g_Display.windowed, 1);
+  EXPECT_EQ(d->Count("Reset"), 1u);
+}
+
+}  // namespace
