@@ -1,5 +1,5 @@
 // Screenshot comparison against stored PNG pictures.
-#include "screenshot.h"
+#include "support/screenshot.h"
 
 #include <cstdlib>
 #include <fstream>

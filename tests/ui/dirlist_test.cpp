@@ -12,6 +12,7 @@
 
 #include "core/input.h"
 #include "core/timing.h"
+#include "graphics/language.h"
 #include "ui/dirlist.h"
 #include "ui/page.h"
 #include "ui/widget.h"
@@ -125,13 +126,18 @@ TEST(DirList, SortTakesLettersAsLowerCaseAndStopsAtTheSwapLimit) {
 }
 
 TEST(DirList, DrivesAreTheHomeFolderAndTheRoot) {
+    static const char kLanguage[] = "\xEF\xBB\xBFT_MP3_12 \"Drive ~1\"\n";
+    ASSERT_TRUE(TXT_LoadLanguageData(reinterpret_cast<const u8*>(kLanguage), sizeof kLanguage - 1,
+                                     nullptr, 0));
     LIST_ReadDrives();
     ASSERT_GE(g_DirList.count, 1);
     for (i32 i = 0; i < g_DirList.count; ++i) {
         EXPECT_STREQ(g_DirList.entries[i].icon, "icon_drive");
         EXPECT_NE(LIST_DriveRoot(g_DirList.entries[i].name), nullptr);
     }
-    EXPECT_EQ(std::u16string(LIST_DriveRoot(g_DirList.entries[g_DirList.count - 1].name)), u"/");
+    const DirEntry& last = g_DirList.entries[g_DirList.count - 1];
+    EXPECT_EQ(std::u16string(last.name), u"Drive /");
+    EXPECT_EQ(std::u16string(LIST_DriveRoot(last.name)), u"/");
     EXPECT_EQ(LIST_DriveRoot(u"no such drive"), nullptr);
 }
 

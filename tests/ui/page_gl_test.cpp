@@ -11,11 +11,12 @@
 #include "core/input.h"
 #include "core/timing.h"
 #include "graphics/device.h"
+#include "graphics/quad.h"
 #include "graphics/render.h"
 #include "graphics/texture.h"
 #include "platform/d3d/device.h"
-#include "screenshot.h"
-#include "test_images.h"
+#include "support/screenshot.h"
+#include "support/test_images.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
 #include "ui/widget.h"
@@ -49,8 +50,8 @@ void Load(const char* name, const std::vector<u8>& png) {
 const char kFixture[] =
     "PIC \"dialog\" 0.5 0.5 0.4 0.4\n"
     "TXT \"Play\" 0.5 0.25 0.15 0.05 0 1 1 1 0 1 1 67 1 0\n"
-    "TXT \"\" 0.3 0.42 0.05 0.05 0 1 1 1 0 1 1 67 -3 0\nVAL 1\n"
-    "TXT \"Volume\" 0.55 0.55 0.2 0.05 0 1 1 1 0 1 1 67 -1 0\nVAL 2\n"
+    "TXT \"\" 0.3 0.4 0.05 0.05 0 1 1 1 0 0.4 0.4 67 -3 0\nVAL 1\n"
+    "TXT \"Volume\" 0.5 0.55 0.2 0.05 0 1 1 1 0 0.6 0.6 67 -1 0\nVAL 2\n"
     "TXT \"Name\" 0.5 0.7 0.25 0.05 0 1 1 1 0 1 1 108 -2 0\nVAL 12\n";
 
 class PageGlTest : public testing::Test {
@@ -66,6 +67,9 @@ protected:
         DEV_SetDeviceForTests(dev);
         TEX_Reset();
         RND_ResetCache();
+        RND_SetCull(false);  // the picture is of the page, not of the device's winding rule
+        RND_ReapplyModes();
+        QUAD_Reset();
 
         const u8 white[1][4] = {{255, 255, 255, 255}};
         const u8 bar[3][4] = {{60, 90, 150, 255}, {90, 140, 220, 255}, {40, 60, 110, 255}};
