@@ -225,6 +225,7 @@ SoundVoiceHandle SND_Play(SampleId sample, bool loop, f32 rate, f32 volume, f32 
   hr = v->sample->sound->PlayBuffer(0, loop ? DSBPLAY_LOOPING : 0, v->buffer);
   if (hr < 0) {
     LOG_Print("SND : Failed to post-play sample %s (%s)", v->sample->name, ERROR_DXText(hr));
+    s_current = nullptr;  // nothing to bind; the update frees the voice
     return 0;
   }
   return v->handle;

@@ -22,7 +22,7 @@
 #include "graphics/device.h"
 #include "graphics/material.h"
 #include "graphics/mesh.h"
-#include "graphics/pending.h"
+#include "graphics/particles.h"
 #include "graphics/texture.h"
 #include "platform/files.h"
 #include "scene/pending.h"

@@ -63,11 +63,13 @@ bool CFG_ReadSettings() {
   return true;
 }
 
-void CFG_SaveSettings() {
+bool CFG_WriteSettings() {
   char text[128];
   int n = snprintf(text, sizeof text, "#WINDOWED(%d)\r\n#WIDTH(%d)\r\n#HEIGHT(%d)\r\n", g_Display.windowed,
                    g_Display.width, g_Display.height);
-  if (!FILE_WriteAll(APP_DataDir(), u"Settings.txt", text, static_cast<u32>(n))) {
-    ERROR_Fatal("Unable To Save Settings : ST1");
-  }
+  return FILE_WriteAll(APP_DataDir(), u"Settings.txt", text, static_cast<u32>(n));
+}
+
+void CFG_SaveSettings() {
+  if (!CFG_WriteSettings()) ERROR_Fatal("Unable To Save Settings : ST1");
 }

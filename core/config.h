@@ -22,3 +22,5 @@ extern ConfigSwitches g_Config;
 void CFG_ReadConfig();
 bool CFG_ReadSettings();
 void CFG_SaveSettings();
+// Writes "Settings.txt" (atomically); false when it could not be written (logged).
+bool CFG_WriteSettings();

@@ -153,7 +153,8 @@ bool APP_InitPaths(const char* name) {
   LOG_Print("Install Dir = \"%s\"", PLAT_ToUtf8(g_InstallDir).c_str());
   LOG_Print("Data Dir = \"%s\"", PLAT_ToUtf8(g_DataDir).c_str());
   CFG_ReadConfig();
-  CFG_ReadSettings();
+  // With no "Settings.txt" yet (and no default to copy), the current settings start one.
+  if (!CFG_ReadSettings()) CFG_WriteSettings();
   return true;
 }
 

@@ -1,2 +1,13 @@
-// Program entry point (the start-up sequence lands here with the engine core).
-int main() { return 0; }
+// Program entry point: runs the start-up sequence, the main loop and the shutdown.
+#include "core/app.h"
+#include <clocale>
+
+int main(int, char**) {
+  setlocale(LC_ALL, "C");  // text files are read and written in the C locale
+  int result = WinMain(nullptr, nullptr, "", 1);
+  PLAT_DestroyWindow(g_App.window);
+  PLAT_WindowShutdown();
+  // A run that ended through the main loop succeeded; a start-up that stopped
+  // (a fatal report, invalid archives, no window) did not.
+  return result == 1 ? 0 : 1;
+}

@@ -8,3 +8,8 @@ u64 PLAT_CounterFrequency();
 u64 PLAT_Counter();
 // Milliseconds since an arbitrary origin (wraps at 2^32).
 u32 PLAT_Milliseconds();
+
+// Tests: a fake clock that moves only when told (frequency 0 = no counter, so the
+// millisecond clock is used). Off returns to the real clock.
+void PLAT_FakeClock(bool on, u64 frequency);
+void PLAT_FakeClockAdvance(u64 counterTicks, u32 milliseconds);

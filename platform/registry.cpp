@@ -109,11 +109,16 @@ bool PLAT_RegOpen(const char* keyPath, std::string* errorOut) {
   // "Software\Maker\Program" becomes <config>/Maker/Program.
   std::string key = PLAT_ToUtf8(PLAT_ToUtf16(keyPath).c_str(), true);
   if (key.compare(0, 9, "Software/") == 0) key = key.substr(9);
-  std::string dir = base;
-  if (!PLAT_MakeDir(dir.c_str())) {
-    if (errorOut) *errorOut = "cannot make " + dir;
-    return false;
+  // The configuration folder itself may not exist yet on a fresh account.
+  for (size_t i = 1; i <= base.size(); ++i) {
+    if (i < base.size() && base[i] != '/') continue;
+    std::string part = base.substr(0, i);
+    if (!PLAT_IsDir(part.c_str()) && !PLAT_MakeDir(part.c_str())) {
+      if (errorOut) *errorOut = "cannot make " + part;
+      return false;
+    }
   }
+  std::string dir = base;
   size_t pos = 0;
   while (pos < key.size()) {
     size_t end = key.find('/', pos);

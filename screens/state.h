@@ -49,3 +49,9 @@ void STATE_Back(bool skipEnter);
 void STATE_Run(i32 phase);
 bool GAME_Load();
 void FRAME_Render();
+
+// Screen handlers take the phase and the screen fade.
+typedef void (*StateHandler)(i32 phase, f32 fade);
+// Tests: replaces the handler of a state and returns the old one. For state 3 the
+// given handler runs in phase 1 in place of the profile pages (it never chooses).
+StateHandler STATE_SetHandler(StateId id, StateHandler handler);

@@ -161,7 +161,7 @@ class GlDevice : public D3dDevice {
     glDisable(GL_ALPHA_TEST);
     glAlphaFunc(GL_ALWAYS, 0.0f);
     glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
+    glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     glShadeModel(GL_SMOOTH);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -202,6 +202,7 @@ class GlDevice : public D3dDevice {
     std::memcpy(view, identity, 64);
     std::memcpy(projection, identity, 64);
     matricesDirty = true;
+    loadedSpace = -1;  // the orthographic projection depends on the back-buffer size
     fvf = 0;
     stream = nullptr;
     indices = nullptr;
@@ -318,15 +319,15 @@ class GlDevice : public D3dDevice {
   }
 
   void ApplyCull() {
-    // Direct3D counts winding with y down the screen, GL with y up: a triangle that is
-    // counter-clockwise for Direct3D is clockwise for GL.
+    // Both count winding as the triangle appears in the picture: Direct3D's CCW culls
+    // what GL calls counter-clockwise (the back faces when GL's front is clockwise).
     u32 c = rs[D3DRS_CULLMODE];
     if (c == D3DCULL_NONE) {
       glDisable(GL_CULL_FACE);
       return;
     }
     glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
+    glFrontFace(GL_CW);
     glCullFace(c == D3DCULL_CCW ? GL_BACK : GL_FRONT);
   }
 

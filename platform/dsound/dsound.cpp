@@ -58,6 +58,7 @@ struct DsBuffer {
   u32 frequency = 0;
   bool hasPending = false;
   u32 pendingFrame = 0;
+  bool lost = false;
 };
 
 namespace {
@@ -418,7 +419,8 @@ DsResult DSB_GetStatus(DsBuffer* b, u32* status) {
   if (!b || !b->device) return DSERR_NODRIVER;
   if (b->primary) return DS_OK;
   MakeCurrent(b->device);
-  if (SourceState(b) == AL_PLAYING) *status = DSBSTATUS_PLAYING | (b->looping ? DSBSTATUS_LOOPING : 0);
+  if (b->lost) *status = DSBSTATUS_BUFFERLOST;
+  else if (SourceState(b) == AL_PLAYING) *status = DSBSTATUS_PLAYING | (b->looping ? DSBSTATUS_LOOPING : 0);
   return DS_OK;
 }
 
@@ -474,6 +476,7 @@ DsResult DSB_Play(DsBuffer* b, u32, u32, u32 flags) {
   if (!b || !b->device) return DSERR_NODRIVER;
   if (b->primary) return DS_OK;
   if (!Connected(b->device)) return DSERR_NODRIVER;
+  if (b->lost) return DSERR_BUFFERLOST;
   MakeCurrent(b->device);
   b->looping = (flags & DSBPLAY_LOOPING) != 0;
   const int count = b->split ? 2 : 1;
@@ -578,8 +581,10 @@ DsResult DSB_GetFrequency(DsBuffer* b, u32* frequency) {
 }
 
 DsResult DSB_Restore(DsBuffer* b) {
-  // The mixer's buffers are never lost.
-  return b && b->device ? DS_OK : DSERR_NODRIVER;
+  // The mixer's buffers are lost only in tests; restoring leaves them to be refilled.
+  if (!b || !b->device) return DSERR_NODRIVER;
+  b->lost = false;
+  return DS_OK;
 }
 
 const char* DS_ResultName(DsResult r) {
@@ -622,6 +627,19 @@ void DS_SimulateDisconnect(DsDevice* d) {
   for (DsBuffer* b : d->buffers)
     for (ALuint s : b->source)
       if (s) alSourceStop(s);
+}
+
+void DS_SimulateBufferLoss(DsBuffer* b) {
+  if (!Usable(b)) return;
+  MakeCurrent(b->device);
+  for (DsBuffer* u : b->shared->users) {
+    for (ALuint s : u->source)
+      if (s) alSourceStop(s);
+    if (u == b) u->lost = true;
+  }
+  DsShared* s = b->shared;
+  std::fill(s->memory.begin(), s->memory.end(), s->format.bitsPerSample == 8 ? 0x80 : 0);
+  DSB_Unlock(b, nullptr, 0, nullptr, 0);
 }
 
 DsDevice* DS_CurrentDevice() { return g_current; }

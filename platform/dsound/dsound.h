@@ -117,5 +117,8 @@ void DS_SetLoopback(u32 rate);
 bool DS_RenderLoopback(DsDevice* device, f32* stereoOut, u32 frames);
 // Makes the device report itself disconnected, as an unplugged output would.
 void DS_SimulateDisconnect(DsDevice* device);
+// Makes a buffer lost, as when another program took the device: its bytes are gone,
+// it reports DSBSTATUS_BUFFERLOST and refuses to play until restored and refilled.
+void DS_SimulateBufferLoss(DsBuffer* buffer);
 // The device that DS_Create made last and has not been released (null when none).
 DsDevice* DS_CurrentDevice();

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kQueued = 4;
-constexpr size_t kChunkFrames = 8192;
+constexpr size_t kChunkFrames = 16384;  // four chunks: about 1.5 s queued at 44.1 kHz
 
 bool InitLibrary() {
   static bool done = false, ok = false;

@@ -64,3 +64,22 @@ TEST_F(Heard, LoopKeepsGoingAndOneShotEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Heard, LostBufferIsRestoredAndRefilledBeforeItPlays) {
+  const SampleId s = Load("SND_TITLE", 1.0f, 44100);  // one copy
+  const SoundVoiceHandle first = SND_Play(s, true, -1.0f, 1.0f, 0.0f);
+  DsBuffer* buffer = SND_GetVoice(first)->buffer;
+  SND_Stop(first);
+  DS_SimulateBufferLoss(buffer);
+  u32 status = 0;
+  DSB_GetStatus(buffer, &status);
+  ASSERT_EQ(DSBSTATUS_BUFFERLOST, status);
+  const SoundVoiceHandle again = SND_Play(s, true, -1.0f, 1.0f, 0.0f);
+  ASSERT_NE(0u, again);
+  EXPECT_EQ(buffer, SND_GetVoice(again)->buffer);
+  EXPECT_NEAR(0.0f, Db(Listen(0.2f), 0), 0.1f);
+}
+
+}  // namespace

@@ -110,10 +110,11 @@ TEST_F(StartUp, FirstRunCopiesDefaultsSecondRunDoesNot) {
 }
 
 TEST_F(StartUp, MissingDefaultsLeaveNoEmptySettings) {
+  WriteFile(install / "Config.txt", "#WIDTH 1024 #HEIGHT 768");
   ASSERT_TRUE(APP_InitPaths("Zembricks"));
   EXPECT_EQ(Utf8(APP_InstallDir()), ".");  // no archive anywhere
-  EXPECT_FALSE(Exists(DataDir() + "/Settings.txt"));
-  EXPECT_EQ(g_Display.width, 800);
+  EXPECT_EQ(ReadFile(DataDir() + "/Settings.txt"), "#WINDOWED(0)\r\n#WIDTH(1024)\r\n#HEIGHT(768)\r\n");
+  EXPECT_EQ(g_Display.width, 1024);
 }
 
 TEST_F(StartUp, UnusableDataFolderFallsBackToTheInstallFolder) {

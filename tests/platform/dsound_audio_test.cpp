@@ -191,3 +191,27 @@ TEST(DeviceRelease, BuffersOutlivingTheDeviceAreHarmless) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OutputDevice, OpensAndPlaysOnTheDefaultBackend) {
+  DsDevice* device = nullptr;
+  ASSERT_EQ(DS_OK, DS_Create(&device));
+  EXPECT_TRUE(DS_IsConnected(device));
+  std::vector<u8> pcm = loopback::Sine16(22050, 22050, 441.0f, 1);
+  DsWaveFormat f{DS_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+  DsBufferDesc d{DS_BUFFERDESC_SIZE, 0x80E8, (u32)pcm.size(), 0, &f, {}};
+  DsBuffer* b = nullptr;
+  ASSERT_EQ(DS_OK, DS_CreateSoundBuffer(device, &d, &b));
+  EXPECT_EQ(DS_OK, DSB_Play(b, 0, 0, DSBPLAY_LOOPING));
+  u32 status = 0;
+  DSB_GetStatus(b, &status);
+  EXPECT_EQ(DSBSTATUS_PLAYING | DSBSTATUS_LOOPING, status);
+  DSB_Stop(b);
+  DSB_GetStatus(b, &status);
+  EXPECT_EQ(0u, status);
+  DSB_Release(b);
+  DS_Release(device);
+}
+
+}  // namespace

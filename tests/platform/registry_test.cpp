@@ -36,6 +36,15 @@ TEST(PlatformRegistry, ValuesSurviveAReopenWithAwkwardCharacters) {
   PLAT_RegClose();
 }
 
+TEST(PlatformRegistry, MissingConfigurationFolderIsMade) {
+  TempDir dir;
+  setenv("XDG_CONFIG_HOME", (dir / "a/b").c_str(), 1);
+  std::string why;
+  ASSERT_TRUE(PLAT_RegOpen("Software\\Maker\\Game", &why)) << why;
+  EXPECT_TRUE(Exists(dir / "a/b/Maker/Game/Registry.txt"));
+  PLAT_RegClose();
+}
+
 TEST(PlatformRegistry, DamagedLinesAreIgnoredAndPathsStayInside) {
   TempDir dir;
   setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);

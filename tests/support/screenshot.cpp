@@ -1,78 +1,85 @@
-// Screenshot comparison against stored PNG pictures.
 #include "support/screenshot.h"
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/d3d/device.h"
 #include "platform/d3d/image.h"
 #include "platform/d3d/png.h"
 
 namespace {
 
-std::string Parent(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+bool ReadFile(const std::string& path, std::vector<u8>* out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  u8 buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+  std::fclose(f);
+  return true;
+}
 
-void MakeDirs(const std::string& path) {
-    for (size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at)
-        mkdir(path.substr(0, at).c_str(), 0755);
-    mkdir(path.c_str(), 0755);
+void MakeDirs(const std::string& file) {
+  for (size_t i = 1; i < file.size(); ++i)
+    if (file[i] == '/') mkdir(file.substr(0, i).c_str(), 0755);
 }
 
 }  // namespace
 
-testing::AssertionResult TEST_MatchScreenshot(const char* name, const u8* rgba, u32 width,
-                                              u32 height, u32 tolerance, u32 budget) {
-    std::string stored = std::string(ZB_SOURCE_DIR) + "/tests/data/" + name + ".png";
-    if (std::getenv("ZB_UPDATE_SCREENSHOTS")) {
-        MakeDirs(Parent(stored));
-        if (!D3D_WritePng(stored.c_str(), rgba, width, height))
-            return testing::AssertionFailure() << "cannot write " << stored;
-        return testing::AssertionSuccess();
+ScreenshotResult SCREENSHOT_Compare(const char* name, const u8* rgba, u32 width, u32 height,
+                                    i32 tolerance, u32 budget) {
+  ScreenshotResult r = {false, 0, ""};
+  std::string stored = std::string(ZB_SOURCE_DIR) + "/tests/data/" + name + ".png";
+  std::string base = std::string(ZB_BINARY_DIR) + "/screenshots/" + name;
+  const char* update = std::getenv("ZB_UPDATE_SCREENSHOTS");
+  bool updating = update && update[0] == '1';
+  std::vector<u8> file;
+  D3dDecodedImage ref;
+  bool haveRef = ReadFile(stored, &file) &&
+                 D3D_DecodeImage(file.data(), (u32)file.size(), &ref) == D3D_OK &&
+                 ref.format == D3DFMT_A8R8G8B8;
+  if (haveRef && (ref.width != width || ref.height != height)) {
+    r.message = "stored picture is " + std::to_string(ref.width) + "x" + std::to_string(ref.height);
+    haveRef = false;
+  }
+  std::vector<u8> diff((size_t)width * height * 4);
+  if (haveRef) {
+    for (size_t i = 0; i < (size_t)width * height; ++i) {
+      const u8* a = rgba + i * 4;
+      const u8* b = &ref.bits[i * 4];  // B, G, R, A
+      bool bad = std::abs(a[0] - b[2]) > tolerance || std::abs(a[1] - b[1]) > tolerance ||
+                 std::abs(a[2] - b[0]) > tolerance;
+      r.differing += bad;
+      u8* d = &diff[i * 4];
+      d[0] = bad ? 255 : a[0] / 4, d[1] = bad ? 0 : a[1] / 4, d[2] = bad ? 0 : a[2] / 4, d[3] = 255;
     }
-    std::ifstream in(stored, std::ios::binary);
-    std::vector<u8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    D3dDecodedImage image;
-    if (file.empty() || D3D_DecodeImage(file.data(), u32(file.size()), &image) != D3D_OK ||
-        image.format != D3DFMT_A8R8G8B8)
-        return testing::AssertionFailure() << "cannot read " << stored;
-    if (image.width != width || image.height != height)
-        return testing::AssertionFailure() << stored << " is " << image.width << "x" << image.height
-                                           << ", the frame " << width << "x" << height;
+    r.matches = r.differing <= budget;
+    if (!r.matches) r.message = std::to_string(r.differing) + " pixels differ (budget " + std::to_string(budget) + ")";
+  } else if (r.message.empty()) {
+    r.message = "no stored picture " + stored;
+  }
+  if (r.matches) return r;
+  if (updating) {
+    MakeDirs(stored);
+    r.matches = D3D_WritePng(stored.c_str(), rgba, width, height);
+    r.message += r.matches ? "; stored picture written" : "; could not write the stored picture";
+    return r;
+  }
+  MakeDirs(base);
+  D3D_WritePng((base + ".actual.png").c_str(), rgba, width, height);
+  if (haveRef) D3D_WritePng((base + ".diff.png").c_str(), diff.data(), width, height);
+  r.message += "; actual frame in " + base + ".actual.png";
+  return r;
+}
 
-    std::vector<u8> diff(size_t(width) * height * 4, 0);
-    u32 differing = 0;
-    for (size_t i = 0; i < size_t(width) * height; ++i) {
-        const u8* a = rgba + i * 4;
-        const u8* b = &image.bits[i * 4];  // B, G, R, A
-        const u8 expected[4] = {b[2], b[1], b[0], b[3]};
-        u32 worst = 0;
-        for (int c = 0; c < 4; ++c) {
-            u32 d = a[c] > expected[c] ? a[c] - expected[c] : expected[c] - a[c];
-            if (d > worst) worst = d;
-        }
-        u8* out = &diff[i * 4];
-        out[3] = 255;
-        if (worst > tolerance) {
-            ++differing;
-            out[0] = 255;
-        } else {
-            out[1] = out[2] = u8(worst * 16 > 255 ? 255 : worst * 16);
-        }
-    }
-    if (differing <= budget) return testing::AssertionSuccess();
-    std::string folder = std::string(ZB_BINARY_DIR) + "/screenshots";
-    MakeDirs(folder);
-    std::string actual = folder + "/" + name + ".actual.png";
-    std::string difference = folder + "/" + name + ".diff.png";
-    for (char& c : actual) if (c == '/' && &c > &actual[folder.size()]) c = '_';
-    for (char& c : difference) if (c == '/' && &c > &difference[folder.size()]) c = '_';
-    D3D_WritePng(actual.c_str(), rgba, width, height);
-    D3D_WritePng(difference.c_str(), diff.data(), width, height);
-    return testing::AssertionFailure() << differing << " pixels differ from " << stored
-                                       << " (budget " << budget << "); see " << actual << " and "
-                                       << difference;
+ScreenshotResult SCREENSHOT_CompareDevice(const char* name, D3dDevice* device, i32 tolerance, u32 budget) {
+  u32 w = 0, h = 0;
+  if (!device) return {false, 0, "no device"};
+  device->GetBackBufferSize(&w, &h);
+  std::vector<u8> rgba((size_t)w * h * 4);
+  if (!device->ReadBackBuffer(rgba.data())) return {false, 0, "the device keeps no pixels"};
+  return SCREENSHOT_Compare(name, rgba.data(), w, h, tolerance, budget);
 }

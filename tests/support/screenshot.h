@@ -1,13 +1,24 @@
-// Comparing a rendered frame with a stored picture.
+// Compares a rendered frame with a stored picture: each channel may differ by up to
+// `tolerance`, and at most `budget` pixels may differ by more. On failure the actual
+// frame and a difference image (differing pixels red on a dimmed copy) are written to
+// <build>/screenshots/<name>.actual.png and .diff.png.
+// Stored pictures live in tests/data/<name>.png. With ZB_UPDATE_SCREENSHOTS=1 in the
+// environment a missing or different picture is (re)written instead of failing.
 #pragma once
-#include <gtest/gtest.h>
+#include <string>
 
 #include "core/types.h"
 
-// Compares rgba (width x height, top row first) with the PNG tests/data/<name>.png of the
-// source tree: a pixel differs when any channel differs by more than tolerance, and at
-// most budget pixels may differ. On failure the frame and a difference picture are
-// written as <name>.actual.png and <name>.diff.png under <build>/screenshots/. With
-// ZB_UPDATE_SCREENSHOTS set in the environment the stored picture is (re)written instead.
-testing::AssertionResult TEST_MatchScreenshot(const char* name, const u8* rgba, u32 width,
-                                              u32 height, u32 tolerance = 8, u32 budget = 0);
+class D3dDevice;
+
+struct ScreenshotResult {
+  bool matches;
+  u32 differing;        // pixels beyond the tolerance
+  std::string message;  // why it failed, and where the images went
+};
+
+// rgba: width x height pixels, R, G, B, A bytes, top row first (alpha is not compared).
+ScreenshotResult SCREENSHOT_Compare(const char* name, const u8* rgba, u32 width, u32 height,
+                                    i32 tolerance, u32 budget);
+// The device's back buffer compared the same way.
+ScreenshotResult SCREENSHOT_CompareDevice(const char* name, D3dDevice* device, i32 tolerance, u32 budget);

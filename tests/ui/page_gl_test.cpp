@@ -67,7 +67,6 @@ protected:
         DEV_SetDeviceForTests(dev);
         TEX_Reset();
         RND_ResetCache();
-        RND_SetCull(false);  // the picture is of the page, not of the device's winding rule
         RND_ReapplyModes();
         QUAD_Reset();
 
@@ -118,9 +117,8 @@ TEST_F(PageGlTest, FixturePageMatchesItsPicture) {
     UI_BeginFrame();
     EXPECT_EQ(PAG_Run(0), 0);
     dev->EndScene();
-    std::vector<u8> frame(size_t(W) * H * 4);
-    ASSERT_TRUE(dev->ReadBackBuffer(frame.data()));
-    EXPECT_TRUE(TEST_MatchScreenshot("ui/fixture_page", frame.data(), W, H, 8, 200));
+    ScreenshotResult shot = SCREENSHOT_CompareDevice("ui/fixture_page", dev, 8, 200);
+    EXPECT_TRUE(shot.matches) << shot.message;
     PAG_BindInt(1, nullptr);
     PAG_BindFloat(2, nullptr);
 }

@@ -1,0 +1,121 @@
+// Keyboard and mouse input, recorded by the window procedure and polled by frames.
+#include "core/input.h"
+#include "core/app.h"
+#include "core/config.h"
+#include "core/timing.h"
+#include "graphics/language.h"
+#include "platform/window.h"
+
+MouseState g_Mouse;
+KeyboardState g_Keys;
+
+void KEY_Event(i32 vk, bool down) {
+  if (vk < 0 || vk > 255) return;
+  if (!down) {
+    g_Keys.held[vk] = 0;
+    return;
+  }
+  g_Keys.held[vk] = 1;
+  g_Keys.pressed[vk] = 1;
+  if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_RETURN) g_Keys.lastKey = vk;
+}
+
+void KEY_Char(u16 ch) {
+  g_Keys.typedName = TXT_NameCharAllowed(ch, false);
+  g_Keys.typedText = TXT_NameCharAllowed(ch, true);
+}
+
+void KEY_Modifiers() {
+  g_Keys.modifiers = (g_Keys.held[VK_SHIFT] ? KEYMOD_SHIFT : 0) | (g_Keys.held[VK_CONTROL] ? KEYMOD_CTRL : 0) |
+                     (g_Keys.held[VK_RETURN] ? KEYMOD_RETURN : 0);
+}
+
+void KEY_EndFrame() {
+  for (u8& p : g_Keys.pressed) p = 0;
+  g_Keys.lastKey = 0;
+  g_Keys.typedName = 0;
+  g_Keys.typedText = 0;
+}
+
+void MOUSE_OnButton(u32 message) {
+  u8* down = nullptr;
+  bool press = false;
+  switch (message) {
+    case WM_LBUTTONDOWN: press = true; down = &g_Mouse.leftDown; break;
+    case WM_LBUTTONUP: down = &g_Mouse.leftDown; break;
+    case WM_MBUTTONDOWN: press = true; down = &g_Mouse.middleDown; break;
+    case WM_MBUTTONUP: down = &g_Mouse.middleDown; break;
+    case WM_RBUTTONDOWN: press = true; down = &g_Mouse.rightDown; break;
+    case WM_RBUTTONUP: down = &g_Mouse.rightDown; break;
+    default: return;
+  }
+  if (press) PLAT_SetCapture(g_App.window);
+  else PLAT_ReleaseCapture();
+  *down = press ? 1 : 0;
+}
+
+void MOUSE_SetWheel(i32 step) { g_Mouse.wheelPending = step; }
+
+static void UpdateButton(u8* previous, u8 down, u8* pressed) {
+  *pressed = (down && !*previous) ? 1 : 0;
+  *previous = down;
+}
+
+void MOUSE_Update() {
+  // In full screen the pointer stays off the outermost two pixels.
+  if (g_Display.windowed == 0 && g_App.hasFocus)
+    PLAT_ClipCursor(g_App.window, true, 2, 2, g_Display.width - 2, g_Display.height - 2);
+  else
+    PLAT_ClipCursor(g_App.window, false, 0, 0, 0, 0);
+
+  f32 cx, cy;
+  PLAT_GetCursorClientPos(g_App.window, &cx, &cy);
+  g_Mouse.x = cx / (f32)g_Display.width;
+  g_Mouse.y = cy / (f32)g_Display.height;
+
+  UpdateButton(&g_Mouse.leftPrevious, g_Mouse.leftDown, &g_Mouse.leftPressed);
+  UpdateButton(&g_Mouse.middlePrevious, g_Mouse.middleDown, &g_Mouse.middlePressed);
+  UpdateButton(&g_Mouse.rightPrevious, g_Mouse.rightDown, &g_Mouse.rightPressed);
+
+  g_Mouse.doubleClick = 0;
+  if (g_Mouse.doubleClickTimer > 0.0f) {
+    if (g_Mouse.leftPressed && g_Mouse.doubleClickArmed) {
+      g_Mouse.doubleClick = 1;
+      g_Mouse.doubleClickTimer = 0.0f;
+    }
+    if (!g_Mouse.leftPressed) g_Mouse.doubleClickArmed = 1;
+    g_Mouse.doubleClickTimer -= g_Time.frameSeconds;
+  } else if (g_Mouse.leftPressed) {
+    g_Mouse.doubleClickTimer = 0.3f;
+    g_Mouse.doubleClickArmed = 0;
+  }
+
+  g_Mouse.wheel = g_Mouse.wheelPending;
+  g_Mouse.wheelPending = 0;
+}
+
+void MOUSE_Reset() {
+  g_Mouse.leftPrevious = g_Mouse.leftDown = g_Mouse.leftPressed = 0;
+  g_Mouse.middlePrevious = g_Mouse.middleDown = g_Mouse.middlePressed = 0;
+  g_Mouse.rightPrevious = g_Mouse.rightDown = g_Mouse.rightPressed = 0;
+  g_Mouse.wheel = 0;
+  g_Mouse.wheelPending = 0;
+  PLAT_ReleaseCapture();
+}
+
+void MOUSE_Show(bool show) {
+  if (show) {
+    while (PLAT_ShowCursor(true) < 0) {
+    }
+  } else {
+    while (PLAT_ShowCursor(false) > 0) {
+    }
+  }
+}
+
+void MOUSE_SetPos(f32 x, f32 y) {
+  x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+  y = y < 0.0f ? 0.0f : (y > 1.0f ? 1.0f : y);
+  PLAT_SetCursorPos(g_App.window, (i32)(g_Display.width * x) + g_App.windowX,
+                    (i32)(g_Display.height * y) + g_App.windowY);
+}

@@ -1,0 +1,152 @@
+// Keyboard and mouse state: per-frame presses, modifiers, buttons, the wheel,
+// double clicks and the pointer position from the window layer.
+#include "core/app.h"
+#include "core/config.h"
+#include "core/input.h"
+#include "core/timing.h"
+#include "platform/script.h"
+#include "platform/window.h"
+#include <gtest/gtest.h>
+#include <cstring>
+
+namespace {
+
+class InputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    memset(&g_Mouse, 0, sizeof g_Mouse);
+    memset(&g_Keys, 0, sizeof g_Keys);
+    g_Display.windowed = 1;
+    g_Display.width = 800;
+    g_Display.height = 600;
+    g_Time.frameSeconds = 1.0f / 60.0f;
+  }
+  // One frame: the window procedure's messages, then the frame start.
+  void Frame(bool leftDown) {
+    g_Mouse.leftDown = leftDown ? 1 : 0;
+    MOUSE_Update();
+  }
+};
+
+TEST_F(InputTest, KeysPressedThisFrameAndHeld) {
+  KEY_Event('A', true);
+  KEY_Event(VK_SHIFT, true);
+  EXPECT_TRUE(g_Keys.pressed['A'] && g_Keys.held['A']);
+  EXPECT_EQ(g_Keys.lastKey, 'A');  // Shift never becomes the last key
+  KEY_Modifiers();
+  EXPECT_EQ(g_Keys.modifiers, KEYMOD_SHIFT);
+  KEY_EndFrame();
+  EXPECT_FALSE(g_Keys.pressed['A']);
+  EXPECT_TRUE(g_Keys.held['A']);
+  EXPECT_EQ(g_Keys.lastKey, 0);
+
+  KEY_Event('A', true);  // auto-repeat presses again
+  EXPECT_TRUE(g_Keys.pressed['A']);
+  KEY_Event(VK_CONTROL, true);
+  KEY_Event(VK_RETURN, true);
+  EXPECT_EQ(g_Keys.lastKey, 'A');
+  KEY_Modifiers();
+  EXPECT_EQ(g_Keys.modifiers, KEYMOD_SHIFT | KEYMOD_CTRL | KEYMOD_RETURN);
+  KEY_Event('A', false);
+  EXPECT_FALSE(g_Keys.held['A']);
+}
+
+TEST_F(InputTest, CodesOutsideTheTableAreIgnored) {
+  KEY_Event(-1, true);
+  KEY_Event(256, true);
+  KEY_Event(1000, false);
+  EXPECT_EQ(g_Keys.lastKey, 0);
+  KEY_Event(255, true);
+  EXPECT_EQ(g_Keys.lastKey, 255);
+}
+
+TEST_F(InputTest, TypedCharacterLastsOneFrame) {
+  KEY_Char('B');
+  EXPECT_EQ(g_Keys.typedName, 'B');
+  EXPECT_EQ(g_Keys.typedText, 'B');
+  KEY_EndFrame();
+  EXPECT_EQ(g_Keys.typedName, 0);
+  EXPECT_EQ(g_Keys.typedText, 0);
+}
+
+TEST_F(InputTest, ButtonPressIsDownNowAndNotBefore) {
+  MOUSE_OnButton(WM_RBUTTONDOWN);
+  MOUSE_Update();
+  EXPECT_TRUE(g_Mouse.rightDown && g_Mouse.rightPressed);
+  MOUSE_Update();
+  EXPECT_TRUE(g_Mouse.rightDown);
+  EXPECT_FALSE(g_Mouse.rightPressed);
+  // Pressed and released between two updates: lost.
+  MOUSE_OnButton(WM_MBUTTONDOWN);
+  MOUSE_OnButton(WM_MBUTTONUP);
+  MOUSE_Update();
+  EXPECT_FALSE(g_Mouse.middlePressed);
+  MOUSE_OnButton(WM_RBUTTONUP);
+  EXPECT_FALSE(g_Mouse.rightDown);
+}
+
+TEST_F(InputTest, WheelStepLastsOneFrameAndTheLastStepWins) {
+  MOUSE_SetWheel(1);
+  MOUSE_SetWheel(-1);
+  MOUSE_Update();
+  EXPECT_EQ(g_Mouse.wheel, -1);
+  MOUSE_Update();
+  EXPECT_EQ(g_Mouse.wheel, 0);
+}
+
+TEST_F(InputTest, DoubleClickNeedsTwoPressesWithinPointThreeSeconds) {
+  struct { int gapFrames; bool doubleClick; } cases[] = {{15, true}, {21, false}, {2, true}};
+  for (const auto& c : cases) {
+    SetUp();
+    Frame(true);
+    bool seen = false;
+    for (int i = 1; i < c.gapFrames; i++) {
+      Frame(false);
+      seen |= g_Mouse.doubleClick != 0;
+    }
+    Frame(true);  // the second press
+    seen |= g_Mouse.doubleClick != 0;
+    EXPECT_EQ(seen, c.doubleClick) << c.gapFrames << " frames apart";
+    EXPECT_TRUE(g_Mouse.leftPressed);
+    Frame(true);
+    EXPECT_FALSE(g_Mouse.doubleClick) << "one frame only";
+  }
+}
+
+TEST_F(InputTest, ResetClearsButtonsAndWheel) {
+  g_Mouse.leftDown = g_Mouse.leftPrevious = g_Mouse.leftPressed = 1;
+  g_Mouse.rightDown = g_Mouse.middleDown = 1;
+  g_Mouse.wheel = g_Mouse.wheelPending = 1;
+  MOUSE_Reset();
+  EXPECT_FALSE(g_Mouse.leftDown || g_Mouse.leftPrevious || g_Mouse.leftPressed || g_Mouse.rightDown ||
+               g_Mouse.middleDown || g_Mouse.wheel || g_Mouse.wheelPending);
+}
+
+TEST_F(InputTest, PointerIsNormalisedToTheBackBuffer) {
+  ASSERT_TRUE(PLAT_WindowInit());
+  WindowHandle saved = g_App.window;
+  g_App.active = 1;  // a waiting pump would never return in a scripted run without events
+  g_App.window = PLAT_CreateWindow("input", 0, 0, 1, 1, WS_POPUP, APP_WndProc);
+  ASSERT_NE(g_App.window, nullptr);
+  PLAT_SetBackBufferSize(g_App.window, 800, 600);
+  ASSERT_TRUE(PLAT_ScriptLoadText("1 move 1.0 0.5\n2 move -0.25 1.5\n"));
+  APP_PumpMessages();
+  MOUSE_Update();
+  EXPECT_FLOAT_EQ(g_Mouse.x, 1.0f);  // the right edge gives exactly 1
+  EXPECT_FLOAT_EQ(g_Mouse.y, 0.5f);
+  APP_PumpMessages();
+  MOUSE_Update();
+  EXPECT_FLOAT_EQ(g_Mouse.x, -0.25f);  // outside the window: outside 0..1
+  EXPECT_FLOAT_EQ(g_Mouse.y, 1.5f);
+  MOUSE_SetPos(2.0f, 0.25f);  // clamped to the window
+  MOUSE_Update();
+  EXPECT_FLOAT_EQ(g_Mouse.x, 1.0f);
+  EXPECT_FLOAT_EQ(g_Mouse.y, 0.25f);
+  PLAT_ScriptStop();
+  PLAT_DestroyWindow(g_App.window);
+  PLAT_WindowShutdown();
+  g_App.window = saved;
+  g_App.active = 0;
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// Text layout and drawing on the recording device, with a small fixture font, and the
+// glyph-file loader (including the fonts baked at build time).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "graphics/batch.h"
+#include "graphics/font.h"
+#include "graphics/language.h"
+#include "graphics_fixture.h"
+
+namespace {
+
+// Texture 100 x 100 texels. Space first, '?' at u 0, 'A' 10 wide, 'B' 20 wide; each
+// glyph 10 high and starts 5 texels above the pen.
+const char kGlyphs[] =
+    "32, 0, 0, 0, 0, 10, 0, 90, 90\n"
+    "63, 10, 10, 0, 5, 10, 0, 0, 0\n"
+    "65, 10, 10, 0, 5, 10, 0, 10, 0\n"
+    "66, 20, 10, 0, 5, 20, 0, 20, 0\n"
+    "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
+// Space advance: half the mean of 0.1, 0.1, 0.1 and 0.2.
+const f32 kSpace = 0.0625f;
+
+struct Quad {
+  f32 x0, y0, x1, y1;  // screen units
+  u32 colour;
+  f32 u0, v0;
+};
+
+class FontTest : public GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    FontRecord* f = TXT_Font(0);
+    TXT_FreeFont(f);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof(kGlyphs) - 1, 100, 100, 0.0f, false, f));
+    f->scale = 1.0f;
+    f->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    TXT_Reset();
+    TXT_SetBox(0.1f, 0.1f, 0.9f, 0.5f);
+    TXT_LoadLanguageData(reinterpret_cast<const u8*>(kLanguage), sizeof(kLanguage) - 1, nullptr, 0);
+    dev.ClearLog();
+  }
+  void TearDown() override {
+    TXT_FreeFont(TXT_Font(0));
+    GraphicsTest::TearDown();
+  }
+
+  std::vector<Quad> Drawn() const {
+    std::vector<Quad> out;
+    for (const RecordedCall& c : dev.calls) {
+      if (c.name != "DrawPrimitiveUP" || c.data.size() < 4 * sizeof(ScreenVertex)) continue;
+      ScreenVertex v[4];
+      std::memcpy(v, c.data.data(), sizeof(v));
+      out.push_back({v[0].x / 800.0f, v[0].y / 600.0f, v[3].x / 800.0f, v[3].y / 600.0f,
+                     v[0].diffuse, v[0].u, v[0].v});
+    }
+    return out;
+  }
+  std::vector<Quad> Print(const char16_t* text, char align, f32 size = 1.0f) {
+    dev.ClearLog();
+    TXT_Print(text, 1.0f, size, size, align);
+    return Drawn();
+  }
+  static constexpr char kLanguage[] = "\xEF\xBB\xBF T_GREETING \"AB\"";
+};
+
+TEST_F(FontTest, AlignmentsPlaceTheLine) {
+  const struct {
+    char align;
+    f32 left, top;
+  } cases[] = {
+      {'l', 0.1f, 0.05f},  {'c', 0.35f, 0.05f}, {'r', 0.6f, 0.05f}, {'j', 0.1f, 0.05f},
+      {'L', 0.1f, 0.25f},  {'C', 0.35f, 0.25f}, {'R', 0.6f, 0.25f}, {'J', 0.1f, 0.25f},
+  };
+  for (const auto& c : cases) {
+    TXT_SetBox(0.1f, 0.1f, 0.9f, 0.5f);
+    std::vector<Quad> q = Print(u"AB", c.align);
+    ASSERT_EQ(q.size(), 2u) << c.align;
+    EXPECT_NEAR(q[0].x0, c.left, 1e-4) << c.align;
+    EXPECT_NEAR(q[0].y0, c.top, 1e-4) << c.align;  // upper case: centred in the box
+    EXPECT_NEAR(q[1].x0, c.left + 0.1f, 1e-4) << c.align;
+    EXPECT_NEAR(TXT_LineStartX(), c.left, 1e-4) << c.align;
+  }
+}
+
+TEST_F(FontTest, WrapAndJustify) {
+  TXT_SetBox(0.0f, 0.0f, 0.55f, 1.0f);
+  // "A A A" fills 0.425 of 0.55; the next "A" overflows, so the line breaks there.
+  std::vector<Quad> q = Print(u"A A A A A", 'l');
+  ASSERT_EQ(q.size(), 5u);
+  EXPECT_NEAR(q[2].x0, 2 * (0.1f + kSpace), 1e-4);
+  EXPECT_NEAR(q[3].x0, 0.0f, 1e-4);  // second line
+  EXPECT_NEAR(q[3].y0 - q[0].y0, 0.1f, 1e-4);
+
+  TXT_SetBox(0.0f, 0.0f, 0.55f, 1.0f);
+  q = Print(u"A A A A A", 'j');
+  ASSERT_EQ(q.size(), 5u);
+  EXPECT_NEAR(q[2].x1, 0.55f, 1e-4);                  // the wrapped line reaches the edge
+  EXPECT_NEAR(q[4].x0, 0.1f + kSpace, 1e-4);          // the last line stays left-aligned
+
+  // A word too long for the box ends the print before anything is drawn.
+  TXT_SetBox(0.0f, 0.0f, 0.25f, 1.0f);
+  EXPECT_TRUE(Print(u"AAAAA", 'l').empty());
+}
+
+TEST_F(FontTest, TextCodes) {
+  // Colour: red to the end of the print, grey again in the next.
+  std::vector<Quad> q = Print(u"~C900AA", 'l');
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[1].colour, 0xFFFF0000u);
+  q = Print(u"A", 'l');
+  EXPECT_EQ(q[0].colour, 0xFF7F7F7Fu);
+
+  // Hide: three letters keep their place, only the fourth is drawn.
+  q = Print(u"~H1AAA~H0A", 'l');
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_NEAR(q[0].x0, 0.1f + 0.3f, 1e-4);
+
+  // Size: 200 sets twice the font scale whatever the print began with.
+  q = Print(u"A~S200A", 'l', 0.5f);
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_NEAR(q[0].x1 - q[0].x0, 0.05f, 1e-4);
+  EXPECT_NEAR(q[1].x1 - q[1].x0, 0.2f, 1e-4);
+  EXPECT_NEAR(q[1].y1 - q[1].y0, 0.2f, 1e-4);
+
+  // Alignment code, a lone "~", a line break and an unfinished code at the end.
+  q = Print(u"~MrA~B~~A~C9", 'l');
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_NEAR(q[1].x1, 0.9f, 1e-4);  // right-aligned line "AB"
+  EXPECT_NEAR(q[2].x1, 0.9f, 1e-4);  // the alignment lasts into the next line
+  EXPECT_GT(q[2].y0, q[0].y0);
+}
+
+TEST_F(FontTest, MissingGlyphsMacrosAndLanguageIds) {
+  std::vector<Quad> q = Print(u"\u20ACZ", 'l');  // no glyph: '?'
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0].u0, 0.0f);
+  dev.ClearLog();
+  TXT_Print8("\xE9", 1.0f, 1.0f, 1.0f, 'l');  // a high byte widens to 0xFFE9
+  q = Drawn();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].u0, 0.0f);
+
+  TXT_SetMacro(4, u"B");
+  q = Print(u"A~4", 'l');
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_NEAR(q[1].x1 - q[1].x0, 0.2f, 1e-4);
+  q = Print(u"T_GREETING", 'l');
+  EXPECT_EQ(q.size(), 2u);
+}
+
+TEST_F(FontTest, EmptyTextAndMeasure) {
+  EXPECT_TRUE(Print(u"", 'l').empty());
+  EXPECT_NEAR(TXT_LineStartX(), 0.1f, 1e-6);
+  EXPECT_TRUE(Print(nullptr, 'c').empty());
+  EXPECT_NEAR(TXT_LineStartX(), 0.5f, 1e-6);
+
+  f32 pos[TXT_BUFFER_CHARS];
+  f32 w = -1, h = -1;
+  TXT_Measure(u"", 1, 1, &w, &h, pos);
+  EXPECT_EQ(w, 0.0f);
+  EXPECT_EQ(h, 0.0f);
+  EXPECT_EQ(pos[0], 0.0f);
+  EXPECT_EQ(pos[1], -1.0f);
+
+  TXT_Measure(u"AB A\nB", 1, 1, &w, &h, pos);
+  EXPECT_NEAR(w, 0.3f + kSpace + 0.1f, 1e-4);
+  EXPECT_NEAR(h, 0.2f, 1e-4);
+  const f32 expected[] = {0, 0.1f, 0.3f, 0.3f + kSpace, 0.4f + kSpace, 0, 0.2f, -1};
+  for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i)
+    EXPECT_NEAR(pos[i], expected[i], 1e-4) << i;
+  EXPECT_TRUE(dev.calls.empty() || Drawn().empty());  // measuring draws nothing
+}
+
+TEST_F(FontTest, FontNumbersOutsideTheTableMeanTheFirstFont) {
+  TXT_SetFont(7);
+  EXPECT_EQ(Print(u"A", 'l').size(), 1u);
+  TXT_SetFont(-3);
+  EXPECT_EQ(Print(u"A", 'l').size(), 1u);
+}
+
+TEST_F(FontTest, EffectsMoveTheGlyphQuad) {
+  for (i32 effect = 1; effect <= 3; ++effect) {
+    TXT_SetEffect(effect, 0.4f);
+    std::vector<Quad> q = Print(u"A", 'l');
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_TRUE(std::fabs(q[0].x0 - 0.1f) > 1e-4 || std::fabs(q[0].y0 - 0.05f) > 1e-4) << effect;
+  }
+  // The print put the effect back: the next glyph sits where layout puts it.
+  std::vector<Quad> q = Print(u"A", 'l');
+  EXPECT_NEAR(q[0].x0, 0.1f, 1e-5);
+}
+
+TEST(GlyphFileTest, MalformedFilesAreRefused) {
+  const char* cases[] = {
+      "",                                                      // nothing
+      "0, 0, 0, 0, 0, 0, 0, 0, -1",                            // no rows
+      "32, 0, 0, 0, 0, 10, 0, 0, 0\n63, 1, 1, 0, 0, 1, 0, 0, 0",  // no end row
+      "63, 1, 1, 0, 0, 1, 0, 0, 0\n0, 0, 0, 0, 0, 0, 0, 0, -1",   // no space
+      "32, 1, 1, 0, 0, 1, 0, 0, 0\n0, 0, 0, 0, 0, 0, 0, 0, -1",   // no '?'
+      "32,1,1,0,0,1,0,0,0 63,1,1,0,0,1,0,0,0 -5,1,1,0,0,1,0,0,0 0,0,0,0,0,0,0,0,-1",
+      "32,1,1,0,0,1,0,0,0 63,1,1,0,0,1,0,0,0 99999999,1,1,0,0,1,0,0,0 0,0,0,0,0,0,0,0,-1",
+      "32, 0, 0, 0, 0, 10, 0, 90",                              // ends inside a row
+  };
+  for (const char* c : cases) {
+    FontRecord f = {};
+    EXPECT_FALSE(TXT_ParseGlyphs(c, u32(std::strlen(c)), 64, 64, 0, false, &f)) << c;
+    EXPECT_EQ(f.lookup, nullptr);
+  }
+  // Brackets and tabs separate numbers too; the first glyph gets half the mean advance.
+  const char ok[] = "(32\t0 0 0 0 30 0 0 0) [63,1,1,0,0,10,0,0,0] {0 0 0 0 0 0 0 0 -1}";
+  FontRecord f = {};
+  ASSERT_TRUE(TXT_ParseGlyphs(ok, sizeof(ok) - 1, 100, 100, 0, false, &f));
+  EXPECT_NEAR(f.glyphs[0].advance, (0.3f + 0.1f) / 2 * 0.5f, 1e-6);
+  EXPECT_EQ(f.lookupSize, 64);
+  TXT_FreeFont(&f);
+}
+
+// The fonts baked at build time, read through the game's own loader.
+TEST(GlyphFileTest, BakedFontsCoverTheCharacterSetWithoutOverlaps) {
+  for (const char* name : {"GAME", "ARIAL"}) {
+    const std::string base = std::string(ZB_BINARY_DIR) + "/content/fonts/";
+    std::ifstream png(base + "TEX_FONT_" + name + ".png", std::ios::binary);
+    std::ifstream txt(base + "TXT_FONT_" + name + ".txt", std::ios::binary);
+    ASSERT_TRUE(png && txt) << name;
+    unsigned char header[24];
+    png.read(reinterpret_cast<char*>(header), 24);
+    const f32 w = f32((header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19]);
+    const f32 h = f32((header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23]);
+    const std::string text((std::istreambuf_iterator<char>(txt)), std::istreambuf_iterator<char>());
+    FontRecord f = {};
+    ASSERT_TRUE(TXT_ParseGlyphs(text.c_str(), u32(text.size()), w, h, -0.005f, false, &f)) << name;
+    EXPECT_EQ(f.glyphs[0].code, 32) << name;
+    for (i32 c = 32; c <= 255; ++c) {
+      if (c > 126 && c < 160) continue;
+      ASSERT_LT(c, f.lookupSize) << name;
+      EXPECT_GE(f.lookup[c], 0) << name << " lacks " << c;
+    }
+    // Rectangles in whole texels.
+    struct Rect {
+      long x0, y0, x1, y1;
+    };
+    std::vector<Rect> rects;
+    for (i32 i = 0; i < f.glyphCount; ++i) {
+      const Glyph& g = f.glyphs[i];
+      Rect r = {std::lround(g.u * w), std::lround(g.v * h), std::lround((g.u + g.width) * w),
+                std::lround((g.v + g.height) * h)};
+      EXPECT_TRUE(r.x0 >= 0 && r.y0 >= 0 && r.x1 <= long(w) && r.y1 <= long(h))
+          << name << " glyph " << g.code;
+      rects.push_back(r);
+    }
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        const Rect& a = rects[i];
+        const Rect& b = rects[j];
+        EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+            << name << " glyphs " << f.glyphs[i].code << " and " << f.glyphs[j].code;
+      }
+    TXT_FreeFont(&f);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The mesh table and the checks of mesh images.
+#include <cstring>
+
+#include "core/memory.h"
+#include "graphics/batch.h"
+#include "graphics/graphics_fixture.h"
+#include "support/test_images.h"
+
+namespace {
+
+// A mesh image: a square of two triangles as one subset, one material name.
+struct MeshImageBuilder {
+  std::vector<u8> bytes;
+  MeshImageBuilder() {
+    bytes.assign(MESH_HEADER_SIZE + 4 * 36 + 6 * 2 + 24, 0);
+    bytes[3] = 8;
+    u32 vOff = MESH_HEADER_SIZE, iOff = vOff + 4 * 36, sOff = iOff + 12;
+    Set(40, vOff), Set(44, 4), Set(48, iOff), Set(52, 6), Set(56, sOff), Set(60, 1);
+    std::strcpy(reinterpret_cast<char*>(&bytes[64]), "TEX_ROCK");
+    const f32 pos[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    for (int v = 0; v < 4; ++v) std::memcpy(&bytes[vOff + v * 36], pos[v], 12);
+    const u16 idx[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(&bytes[iOff], idx, 12);
+    const i32 sub[6] = {0, 2, 0, 4, 0, 6};
+    std::memcpy(&bytes[sOff], sub, 24);
+  }
+  void Set(u32 at, u32 v) { std::memcpy(&bytes[at], &v, 4); }
+  u32 Get(u32 at) const {
+    u32 v;
+    std::memcpy(&v, &bytes[at], 4);
+    return v;
+  }
+  // A copy on the heap, as the archive hands kept content over.
+  u8* Heap() const {
+    u8* p = static_cast<u8*>(MEM_Alloc((u32)bytes.size(), "test mesh"));
+    std::memcpy(p, bytes.data(), bytes.size());
+    return p;
+  }
+};
+
+class MeshTest : public GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    std::vector<u8> img = TEST_Bmp24(2, 2, 0, 0, 0);
+    TEX_Load("TEX_ROCK", img.data(), (u32)img.size());
+  }
+  void TearDown() override {
+    for (i32 i = 0; i < MESH_ROWS; ++i) MESH_Free(i);
+    GraphicsTest::TearDown();
+  }
+};
+
+TEST_F(MeshTest, LoadRegistersAndMakesTheMaterial) {
+  MeshImageBuilder b;
+  i32 id = MESH_Load("BFM_SQUARE", b.Heap(), (u32)b.bytes.size());
+  ASSERT_EQ(id, 1);
+  EXPECT_EQ(MESH_Find("BFM_SQUARE"), 1);
+  EXPECT_EQ(MESH_Find(""), 0);
+  i32 mtl = MESH_MaterialIndex(MESH_Get(id), 0);
+  ASSERT_NE(mtl, 0);
+  EXPECT_STREQ(MTL_Get(mtl)->name, "MTL_ROCK");
+  EXPECT_EQ(MTL_Get(mtl)->type, MTL_MESH);
+  u8* second = b.Heap();
+  EXPECT_EQ(MESH_Load("BFM_SQUARE", second, (u32)b.bytes.size()), 0);  // the first stays
+  MEM_Free(second, "test");
+}
+
+TEST_F(MeshTest, WrongVersionIsRefusedAndKeepsTheName) {
+  MeshImageBuilder b;
+  b.bytes[3] = 7;
+  u8* p = b.Heap();
+  EXPECT_EQ(MESH_Load("BFM_OLD", p, (u32)b.bytes.size()), 0);
+  i32 id = MESH_Find("BFM_OLD");
+  EXPECT_EQ(MESH_Get(id)->image, nullptr);
+  MEM_Free(p, "test");
+}
+
+TEST_F(MeshTest, HostileImagesAreRefused) {
+  const struct {
+    const char* what;
+    u32 at, value;
+  } cases[] = {
+      {"vertex array past the end", 40, 0xFFFFFFF0u}, {"negative vertex count", 44, 0x80000000u},
+      {"index array past the end", 48, 1000},         {"index count too big", 52, 100},
+      {"subset array past the end", 56, 999},         {"subset count too big", 60, 2},
+      {"material slot out of range", 0, 10},          {"subset beyond the indices", 16, 3},
+      {"subset vertex span too big", 12, 5},          {"index count not 3 per triangle", 20, 5},
+      {"bones without bone records", 432, 1},         {"sub-record A past the end", 424, 100000},
+      {"table C past the end", 456, 10},               {"bone records past the end", 444, 0x7FFFFFFF},
+  };
+  for (const auto& c : cases) {
+    MeshImageBuilder b;
+    u32 at = c.at < 24 ? b.Get(56) + c.at : c.at;  // small offsets are inside the subset
+    if (c.at == 456) b.Set(460, MESH_HEADER_SIZE);
+    b.Set(at, c.value);
+    EXPECT_FALSE(MESH_CheckImage(b.bytes.data(), (u32)b.bytes.size(), nullptr)) << c.what;
+  }
+  MeshImageBuilder ok;
+  EXPECT_TRUE(MESH_CheckImage(ok.bytes.data(), (u32)ok.bytes.size(), nullptr));
+  EXPECT_FALSE(MESH_CheckImage(ok.bytes.data(), MESH_HEADER_SIZE - 1, nullptr));
+  MeshImageBuilder badIndex;
+  u16 big = 9;
+  std::memcpy(&badIndex.bytes[badIndex.Get(48) + 2], &big, 2);
+  EXPECT_FALSE(MESH_CheckImage(badIndex.bytes.data(), (u32)badIndex.bytes.size(), nullptr));
+  MeshImageBuilder badName;
+  std::memset(&badName.bytes[64], 'A', 32);
+  EXPECT_FALSE(MESH_CheckImage(badName.bytes.data(), (u32)badName.bytes.size(), nullptr));
+}
+
+TEST_F(MeshTest, TheSixHundredthMeshRunsOutOfIds) {
+  MeshImageBuilder b;
+  std::vector<u8*> blocks;
+  char name[32];
+  for (i32 i = 1; i <= 599; ++i) {
+    std::snprintf(name, sizeof name, "BFM_%d", i);
+    ASSERT_EQ(MESH_Load(name, b.Heap(), (u32)b.bytes.size()), i);
+  }
+  u8* extra = b.Heap();
+  EXPECT_EQ(MESH_Load("BFM_600", extra, (u32)b.bytes.size()), 0);  // "Ran out of MeshIDs", row 0
+  EXPECT_EQ(MESH_Find("BFM_600"), 0);
+}
+
+TEST_F(MeshTest, CopiesAndFrees) {
+  MeshImageBuilder b;
+  i32 src = MESH_Load("BFM_SQUARE", b.Heap(), (u32)b.bytes.size());
+  i32 copy = MESH_Copy(src, nullptr);
+  ASSERT_EQ(copy, 2);
+  EXPECT_EQ(MESH_Get(copy)->state, 2);
+  EXPECT_NE(MESH_Get(copy)->image, MESH_Get(src)->image);
+  EXPECT_EQ(MESH_Find("BFM_SQUARE"), src);
+  i32 named = MESH_Copy(src, "BFM_OTHER");
+  EXPECT_EQ(MESH_Find("BFM_OTHER"), named);
+  MESH_FreeCopy(src);  // a loaded mesh is not freed this way
+  EXPECT_NE(MESH_Get(src)->image, nullptr);
+  MESH_FreeCopy(copy);
+  EXPECT_EQ(MESH_Get(copy)->state, 0);
+  MESH_ReleaseAllCopies();
+  EXPECT_EQ(MESH_Find("BFM_OTHER"), 0);
+}
+
+TEST_F(MeshTest, RenderMakesBuffersOnceAndAgainAfterRelease) {
+  MeshImageBuilder b;
+  i32 id = MESH_Load("BFM_SQUARE", b.Heap(), (u32)b.bytes.size());
+  Transform t = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, 0, {}};
+  MESH_RenderWith(id, &t);
+  MESH_RenderWith(id, &t);
+  EXPECT_EQ(dev.Count("CreateVertexBuffer"), 1u);
+  EXPECT_EQ(dev.Count("CreateIndexBuffer"), 1u);
+  RecordingBuffer* vb = static_cast<RecordingBuffer*>(MESH_Get(id)->vertexBuffer);
+  EXPECT_EQ(std::memcmp(vb->bytes.data(), &b.bytes[MESH_HEADER_SIZE], 4 * 36), 0);
+  MTL_RenderAll(false);
+  EXPECT_EQ(dev.Count("DrawIndexedPrimitive"), 2u);
+  MESH_ReleaseBuffers();
+  EXPECT_EQ(dev.buffersReleased, 2);
+  MESH_RenderWith(id, &t);
+  EXPECT_EQ(dev.Count("CreateVertexBuffer"), 2u);
+}
+
+TEST_F(MeshTest, FailedIndexBufferReleasesItsVertexBuffer) {
+  MeshImageBuilder b;
+  i32 id = MESH_Load("BFM_SQUARE", b.Heap(), (u32)b.bytes.size());
+  dev.indexBufferResult = E_OUTOFMEMORY;
+  Transform t = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, 0, {}};
+  MESH_RenderWith(id, &t);
+  EXPECT_EQ(dev.buffersReleased, 1);
+  EXPECT_EQ(MESH_Get(id)->vertexBuffer, nullptr);
+  MTL_RenderAll(false);
+  EXPECT_EQ(dev.Count("DrawIndexedPrimitive"), 0u);
+}
+
+TEST_F(MeshTest, NearestFaceWalksEachSubsetsOwnIndices) {
+  // Two subsets: the second starts at index 3, so a walk up to its index count from
+  // its start would read past its own triangles.
+  MeshImageBuilder b;
+  const i32 subs[2][6] = {{0, 1, 0, 3, 0, 3}, {0, 1, 1, 3, 3, 3}};
+  std::vector<u8> more(24, 0);
+  b.bytes.insert(b.bytes.end(), more.begin(), more.end());
+  std::memcpy(&b.bytes[b.Get(56)], subs, 48);
+  b.Set(60, 2);
+  i32 id = MESH_Load("BFM_TWO", b.Heap(), (u32)b.bytes.size());
+  ASSERT_NE(id, 0);
+  Transform t = {{10, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, 0, {}};
+  i32 face[3];
+  ASSERT_TRUE(MESH_NearestFaceOf(id, &t, {10.9f, 1.1f, 0}, face));
+  EXPECT_EQ(face[0], 2);  // the second triangle starts at vertex 2
+  EXPECT_EQ(face[2], 3);
+  Vec3 w;
+  MESH_VertexWorldOf(&w, id, &t, 3);
+  EXPECT_EQ(w.x, 11.0f);
+  EXPECT_EQ(w.y, 1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// fontbake: renders a TrueType font into a texture atlas (white glyphs, coverage in
+// alpha, PNG) and writes the glyph file the text module reads.
+//
+//   fontbake <font.ttf> <texture size> <line height> <out.png> <out.txt>
+//
+// The line height is the font table's (a fraction of the texture height). The largest
+// pixel size at which every character fits the texture, with a glyph cell no taller
+// than a line, is chosen. Rows are: code, width, height, x offset, y offset, advance,
+// spare, u, v (texture pixels); the space comes first and a row ending in -1 closes
+// the list. Offsets put the middle of the capitals on the pen's y, so a pen placed on
+// a box's centre centres a line of text in it.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+struct BakedGlyph {
+  int code;
+  int w, h;            // bitmap size, padding included
+  int left, top;       // bitmap placement relative to pen and baseline
+  int advance;         // pixels
+  int x, y;            // atlas position
+  std::vector<unsigned char> alpha;
+};
+
+const int kPad = 1;  // transparent border kept round every glyph
+
+std::vector<int> CharacterSet() {
+  std::vector<int> codes;
+  codes.push_back(32);  // the space comes first
+  for (int c = 33; c <= 126; ++c) codes.push_back(c);
+  for (int c = 160; c <= 255; ++c) codes.push_back(c);
+  // Letters the case tables and the name filter know beyond Latin-1.
+  const int extra[] = {0x132, 0x133, 0x178, 0x401, 0x451};
+  for (int c : extra) codes.push_back(c);
+  for (int c = 0x410; c <= 0x44F; ++c) codes.push_back(c);
+  return codes;
+}
+
+bool RenderAll(FT_Face face, int pixels, const std::vector<int>& codes,
+               std::vector<BakedGlyph>* out) {
+  if (FT_Set_Pixel_Sizes(face, 0, pixels) != 0) return false;
+  out->clear();
+  for (int code : codes) {
+    FT_UInt index = FT_Get_Char_Index(face, code);
+    if (index == 0) continue;  // the font lacks it: the text module shows '?'
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) continue;
+    FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    BakedGlyph g;
+    g.code = code;
+    g.w = int(bm.width) + 2 * kPad;
+    g.h = int(bm.rows) + 2 * kPad;
+    g.left = slot->bitmap_left - kPad;
+    g.top = slot->bitmap_top + kPad;
+    g.advance = int(std::lround(slot->advance.x / 64.0));
+    g.x = g.y = 0;
+    g.alpha.assign(size_t(g.w) * g.h, 0);
+    for (unsigned r = 0; r < bm.rows; ++r)
+      for (unsigned c = 0; c < bm.width; ++c)
+        g.alpha[size_t(r + kPad) * g.w + c + kPad] = bm.buffer[r * bm.pitch + c];
+    out->push_back(std::move(g));
+  }
+  return true;
+}
+
+// Shelf packing in code order; false when the set does not fit.
+bool Pack(std::vector<BakedGlyph>* glyphs, int size) {
+  int x = 0, y = 0, shelf = 0;
+  for (BakedGlyph& g : *glyphs) {
+    if (g.w > size) return false;
+    if (x + g.w > size) {
+      x = 0;
+      y += shelf;
+      shelf = 0;
+    }
+    if (y + g.h > size) return false;
+    g.x = x;
+    g.y = y;
+    x += g.w;
+    shelf = std::max(shelf, g.h);
+  }
+  return true;
+}
+
+int CellHeight(const std::vector<BakedGlyph>& glyphs) {
+  int top = 0, bottom = 0;
+  for (const BakedGlyph& g : glyphs) {
+    top = std::max(top, g.top);
+    bottom = std::max(bottom, g.h - g.top);
+  }
+  return top + bottom;
+}
+
+bool WritePng(const char* path, int size, const std::vector<BakedGlyph>& glyphs) {
+  std::vector<unsigned char> rgba(size_t(size) * size * 4, 0);
+  for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+  for (const BakedGlyph& g : glyphs)
+    for (int r = 0; r < g.h; ++r)
+      for (int c = 0; c < g.w; ++c)
+        rgba[(size_t(g.y + r) * size + g.x + c) * 4 + 3] = g.alpha[size_t(r) * g.w + c];
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int r = 0; r < size; ++r) png_write_row(png, &rgba[size_t(r) * size * 4]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+bool WriteGlyphFile(const char* path, const std::vector<BakedGlyph>& glyphs, int capHeight) {
+  FILE* f = std::fopen(path, "w");
+  if (!f) return false;
+  for (const BakedGlyph& g : glyphs) {
+    // The quad starts x offset left of and y offset above the pen; the pen's y is the
+    // middle of the capitals.
+    int xoff = -g.left;
+    int yoff = g.top - capHeight / 2;
+    std::fprintf(f, "%d, %d, %d, %d, %d, %d, 0, %d, %d\n", g.code, g.w, g.h, xoff, yoff,
+                 g.advance, g.x, g.y);
+  }
+  std::fprintf(f, "0, 0, 0, 0, 0, 0, 0, 0, -1\n");
+  return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: fontbake <font.ttf> <texture size> <line height> <out.png> <out.txt>\n");
+    return 2;
+  }
+  const int size = std::atoi(argv[2]);
+  const double lineHeight = std::atof(argv[3]);
+  if (size < 64 || size > 4096 || !(lineHeight > 0.0 && lineHeight < 1.0)) {
+    std::fprintf(stderr, "fontbake: bad texture size or line height\n");
+    return 2;
+  }
+  FT_Library lib;
+  FT_Face face;
+  if (FT_Init_FreeType(&lib) != 0 || FT_New_Face(lib, argv[1], 0, &face) != 0) {
+    std::fprintf(stderr, "fontbake: cannot open %s\n", argv[1]);
+    return 1;
+  }
+  const std::vector<int> codes = CharacterSet();
+  const int maxCell = int(lineHeight * size);
+  std::vector<BakedGlyph> glyphs, best;
+  int bestPixels = 0;
+  int lo = 6, hi = 512;  // fitting shrinks as the pixel size grows: search the largest
+  while (lo <= hi) {
+    int px = (lo + hi) / 2;
+    bool fits = RenderAll(face, px, codes, &glyphs) && CellHeight(glyphs) <= maxCell &&
+                Pack(&glyphs, size);
+    if (fits) {
+      best = glyphs;
+      bestPixels = px;
+      lo = px + 1;
+    } else {
+      hi = px - 1;
+    }
+  }
+  if (bestPixels == 0 || best.empty() || best[0].code != 32) {
+    std::fprintf(stderr, "fontbake: the characters do not fit a %d texture\n", size);
+    return 1;
+  }
+  int capHeight = 0;
+  for (const BakedGlyph& g : best)
+    if (g.code == 'H') capHeight = g.top - kPad;
+  if (!WritePng(argv[4], size, best) || !WriteGlyphFile(argv[5], best, capHeight)) {
+    std::fprintf(stderr, "fontbake: cannot write the output\n");
+    return 1;
+  }
+  std::printf("fontbake: %s at %d px, %zu glyphs\n", argv[1], bestPixels, best.size());
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return 0;
+}
