@@ -203,6 +203,7 @@ class GlDevice : public D3dDevice {
     std::memcpy(projection, identity, 64);
     matricesDirty = true;
     loadedSpace = -1;  // the orthographic projection depends on the back-buffer size
+    for (UnitApplied& u : applied) u.valid = false;
     fvf = 0;
     stream = nullptr;
     indices = nullptr;
@@ -211,6 +212,8 @@ class GlDevice : public D3dDevice {
   void Forget(GlTexture* t) {
     for (StageShadow& s : stages)
       if (s.texture == t) s.texture = nullptr;
+    for (UnitApplied& u : applied)  // GL unbinds it, and may hand its name out again
+      if (u.texture == t->id) u.valid = false;
   }
   void Forget(GlBuffer* b) {
     if (stream == b) stream = nullptr;
@@ -250,15 +253,20 @@ class GlDevice : public D3dDevice {
   }
 
   HRESULT TestCooperativeLevel() override { return D3D_OK; }
-  HRESULT Reset(const D3dPresentParams& p) override { return ApplyParams(p); }
+  HRESULT Reset(const D3dPresentParams& p) override {
+    Flush();
+    return ApplyParams(p);
+  }
 
   HRESULT SetViewport(const D3dViewport& v) override {
+    Flush();
     glViewport((GLint)v.x, (GLint)height - (GLint)(v.y + v.height), (GLsizei)v.width, (GLsizei)v.height);
     glDepthRange(v.minZ, v.maxZ);
     return D3D_OK;
   }
 
   HRESULT Clear(u32 flags, u32 colour, f32 z, u32) override {
+    Flush();
     GLbitfield mask = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     if (flags & D3DCLEAR_TARGET) {
@@ -279,12 +287,14 @@ class GlDevice : public D3dDevice {
   }
 
   HRESULT BeginScene() override {
+    Flush();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     return D3D_OK;
   }
   HRESULT EndScene() override { return D3D_OK; }
 
   HRESULT Present() override {
+    Flush();
     const char* shot = D3D_PendingScreenshotPath();
     if (shot && *shot) {
       std::vector<u8> rgba((size_t)width * height * 4);
@@ -333,6 +343,7 @@ class GlDevice : public D3dDevice {
 
   HRESULT SetRenderState(u32 state, u32 v) override {
     if (state >= D3D_RENDERSTATE_COUNT) return D3DERR_INVALIDCALL;
+    if (rs[state] != v) Flush();
     rs[state] = v;
     switch (state) {
       case D3DRS_ZENABLE: v ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); break;
@@ -370,6 +381,7 @@ class GlDevice : public D3dDevice {
   }
 
   HRESULT SetTextureStageState(u32 stage, u32 type, u32 v) override {
+    Flush();
     if (stage >= D3D_STAGE_COUNT || type >= D3D_STAGESTATE_COUNT) return D3DERR_INVALIDCALL;
     stages[stage].states[type] = v;
     GLuint s = samplers[stage];
@@ -389,11 +401,13 @@ class GlDevice : public D3dDevice {
 
   HRESULT SetTexture(u32 stage, D3dTexture* t) override {
     if (stage >= D3D_STAGE_COUNT) return D3DERR_INVALIDCALL;
+    if (stages[stage].texture != t) Flush();
     stages[stage].texture = static_cast<GlTexture*>(t);
     return D3D_OK;
   }
 
   HRESULT SetVertexShader(u32 handle) override {
+    if (fvf != handle) Flush();
     fvf = handle;
     return D3D_OK;
   }
@@ -403,6 +417,8 @@ class GlDevice : public D3dDevice {
     f32* target = type == D3DTS_WORLD ? world : type == D3DTS_VIEW ? view
                   : type == D3DTS_PROJECTION ? projection : nullptr;
     if (!target) return D3DERR_INVALIDCALL;
+    if (std::memcmp(target, m, 64) == 0) return D3D_OK;
+    Flush();
     std::memcpy(target, m, 64);
     matricesDirty = true;
     return D3D_OK;
@@ -446,6 +462,7 @@ class GlDevice : public D3dDevice {
   }
 
   HRESULT CreateTextureFromImage(const D3dImageData& img, D3dTexture** out) override {
+    Flush();
     *out = nullptr;
     bool dxt = img.format == D3DFMT_DXT1 || img.format == D3DFMT_DXT3 || img.format == D3DFMT_DXT5;
     u32 need = dxt ? D3D_DxtSize(img.format, img.width, img.height) : img.width * img.height * 4;
@@ -474,6 +491,7 @@ class GlDevice : public D3dDevice {
                    GL_UNSIGNED_BYTE, img.bits);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    applied[0].valid = false;
     if (glGetError() != GL_NO_ERROR) {
       t->Release();
       return D3DERR_OUTOFVIDEOMEMORY;
@@ -521,33 +539,62 @@ class GlDevice : public D3dDevice {
 
   // Stages to texture units: each enabled stage with a texture is one combiner unit; a
   // stage without a texture passes the colour on.
+  // What each texture unit was last given, so that unchanged stages cost no GL call
+  // (the GL implementation re-validates its pipeline on every environment change).
+  struct UnitApplied {
+    bool valid;
+    bool enabled;
+    GLuint texture;
+    u32 colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2, factor;
+  };
+  UnitApplied applied[D3D_STAGE_COUNT] = {};
+
   void ApplyStages(const u8* base, u32 stride, u32 texOffset, bool hasTex) {
     bool on = true;
     const u32 tf = rs[D3DRS_TEXTUREFACTOR];
-    const GLfloat factor[4] = {(tf >> 16 & 255) / 255.0f, (tf >> 8 & 255) / 255.0f,
-                               (tf & 255) / 255.0f, (tf >> 24 & 255) / 255.0f};
     for (u32 s = 0; s < units; ++s) {
       const u32* ts = stages[s].states;
       if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) on = false;
-      glActiveTexture(GL_TEXTURE0 + s);
-      glClientActiveTexture(GL_TEXTURE0 + s);
       GlTexture* t = stages[s].texture;
-      if (!on || !t) {
-        glDisable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glBindSampler(s, 0);
+      UnitApplied& u = applied[s];
+      bool enable = on && t;
+      if (!u.valid || u.enabled != enable || (enable && u.texture != t->id)) {
+        glActiveTexture(GL_TEXTURE0 + s);
+        if (enable) {
+          glEnable(GL_TEXTURE_2D);
+          glBindTexture(GL_TEXTURE_2D, t->id);
+          glBindSampler(s, samplers[s]);
+        } else {
+          glDisable(GL_TEXTURE_2D);
+          glBindTexture(GL_TEXTURE_2D, 0);
+          glBindSampler(s, 0);
+        }
+        if (!u.valid) u.colorOp = 0;  // forces the combiner below
+        u.valid = true;
+        u.enabled = enable;
+        u.texture = enable ? t->id : 0;
+      }
+      glClientActiveTexture(GL_TEXTURE0 + s);
+      if (!enable) {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         continue;
       }
-      glEnable(GL_TEXTURE_2D);
-      glBindTexture(GL_TEXTURE_2D, t->id);
-      glBindSampler(s, samplers[s]);
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-      Combine(ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], false);
       u32 aop = ts[D3DTSS_ALPHAOP] == D3DTOP_DISABLE ? D3DTOP_SELECTARG1 : ts[D3DTSS_ALPHAOP];
       u32 aa1 = ts[D3DTSS_ALPHAOP] == D3DTOP_DISABLE ? D3DTA_CURRENT : ts[D3DTSS_ALPHAARG1];
-      Combine(aop, aa1, ts[D3DTSS_ALPHAARG2], true);
+      if (u.colorOp != ts[D3DTSS_COLOROP] || u.colorArg1 != ts[D3DTSS_COLORARG1] ||
+          u.colorArg2 != ts[D3DTSS_COLORARG2] || u.alphaOp != aop || u.alphaArg1 != aa1 ||
+          u.alphaArg2 != ts[D3DTSS_ALPHAARG2] || u.factor != tf) {
+        glActiveTexture(GL_TEXTURE0 + s);
+        const GLfloat factor[4] = {(tf >> 16 & 255) / 255.0f, (tf >> 8 & 255) / 255.0f,
+                                   (tf & 255) / 255.0f, (tf >> 24 & 255) / 255.0f};
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+        Combine(ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2], false);
+        Combine(aop, aa1, ts[D3DTSS_ALPHAARG2], true);
+        u.colorOp = ts[D3DTSS_COLOROP], u.colorArg1 = ts[D3DTSS_COLORARG1];
+        u.colorArg2 = ts[D3DTSS_COLORARG2], u.alphaOp = aop, u.alphaArg1 = aa1;
+        u.alphaArg2 = ts[D3DTSS_ALPHAARG2], u.factor = tf;
+      }
       if (hasTex) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, (GLsizei)stride, base + texOffset);
@@ -611,10 +658,40 @@ class GlDevice : public D3dDevice {
     return true;
   }
 
-  HRESULT DrawPrimitiveUP(u32 type, u32 count, const void* vertices, u32 stride) override {
-    if (!vertices || count == 0) return D3DERR_INVALIDCALL;
+  // Triangle lists and strips drawn from memory wait here while no state changes, and
+  // go to GL as one draw: the game hands over a few quads at a time.
+  std::vector<u8> pending;
+  u32 pendingStride = 0, pendingVertices = 0;
+
+  void Flush() {
+    if (!pendingVertices) return;
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (!ApplyFormat(static_cast<const u8*>(vertices), stride)) return D3DERR_INVALIDCALL;
+    if (ApplyFormat(pending.data(), pendingStride)) glDrawArrays(GL_TRIANGLES, 0, (GLsizei)pendingVertices);
+    pending.clear();
+    pendingVertices = 0;
+  }
+
+  HRESULT DrawPrimitiveUP(u32 type, u32 count, const void* vertices, u32 stride) override {
+    if (!vertices || count == 0 || stride == 0) return D3DERR_INVALIDCALL;
+    const u8* v = static_cast<const u8*>(vertices);
+    if (type == D3DPT_TRIANGLELIST || type == D3DPT_TRIANGLESTRIP) {
+      if (fvf & ~0xFFFu) return D3DERR_INVALIDCALL;
+      if (pendingVertices && pendingStride != stride) Flush();
+      pendingStride = stride;
+      if (type == D3DPT_TRIANGLELIST) {
+        pending.insert(pending.end(), v, v + (size_t)count * 3 * stride);
+      } else {
+        for (u32 t = 0; t < count; ++t) {  // strip triangles keep the strip's winding
+          const u32 order[3] = {t, t % 2 ? t + 2 : t + 1, t % 2 ? t + 1 : t + 2};
+          for (u32 k : order) pending.insert(pending.end(), v + (size_t)k * stride, v + (size_t)(k + 1) * stride);
+        }
+      }
+      pendingVertices += count * 3;
+      return D3D_OK;
+    }
+    Flush();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!ApplyFormat(v, stride)) return D3DERR_INVALIDCALL;
     u32 n;
     GLenum mode = PrimitiveMode(type, count, &n);
     glDrawArrays(mode, 0, (GLsizei)n);
@@ -623,6 +700,7 @@ class GlDevice : public D3dDevice {
 
   HRESULT DrawIndexedPrimitive(u32 type, u32 minIndex, u32 vertexCount, u32 startIndex,
                                u32 count) override {
+    Flush();
     if (!stream || !indices || count == 0 || streamStride == 0) return D3DERR_INVALIDCALL;
     u32 n;
     GLenum mode = PrimitiveMode(type, count, &n);
@@ -645,6 +723,7 @@ class GlDevice : public D3dDevice {
   }
 
   bool ReadBackBuffer(u8* rgba) override {
+    Flush();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     std::vector<u8> tmp((size_t)width * height * 4);
@@ -656,7 +735,7 @@ class GlDevice : public D3dDevice {
 };
 
 void GlTexture::Release() {
-  if (device) device->Forget(this);
+  if (device) device->Flush(), device->Forget(this);
   glDeleteTextures(1, &id);
   delete this;
 }
@@ -740,3 +819,38 @@ D3dObject* Direct3DCreate8(u32 sdkVersion) {
 }
 
 void D3D_SetObjectForTests(D3dObject* object) { g_testObject = object; }
+
+void D3D_DrawDirect(D3dDevice* device, D3dTexture* texture, const void* vertices, u32 count) {
+  GlDevice* d = static_cast<GlDevice*>(device);
+  d->Flush();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-0.5, d->width - 0.5, d->height - 0.5, -0.5, 0.0, -1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture ? static_cast<GlTexture*>(texture)->id : 0);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const u8* v = static_cast<const u8*>(vertices);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glClientActiveTexture(GL_TEXTURE0);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 28, v);
+  glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, 28, v + 16);
+  glTexCoordPointer(2, GL_FLOAT, 28, v + 20);
+  glDrawArrays(GL_TRIANGLES, 0, (GLsizei)count);
+  d->loadedSpace = -1;
+  d->applied[0].valid = false;
+  d->SetRenderState(D3DRS_SRCBLEND, d->rs[D3DRS_SRCBLEND]);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, d->rs[D3DRS_ALPHABLENDENABLE]);
+}
+
+void D3D_Finish(D3dDevice* device) {
+  static_cast<GlDevice*>(device)->Flush();
+  glFinish();
+}
