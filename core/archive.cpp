@@ -103,10 +103,6 @@ bool LMO_FindArchives(const char* gameId) {
   for (const PLAT_DirEntry& f : files) {
     const std::string& n = f.name;
     if (f.isDir || n.size() <= 4 || strcasecmp(n.c_str() + n.size() - 3, "lmo") != 0) continue;
-    if (n.size() >= sizeof(LmoArchive::fileName)) {
-      LOG_Print("LMO : Skipping \"%s\" : the name is too long", n.c_str());
-      continue;
-    }
     if (!LMO_AddArchive(n.c_str(), gameId)) return false;
   }
   return true;
@@ -122,6 +118,10 @@ bool LMO_CheckHeader(u8* header) {
 }
 
 bool LMO_AddArchive(const char* fileName, const char* gameId) {
+  if (strlen(fileName) >= sizeof(LmoArchive::fileName)) {  // would not fit the record: skipped
+    LOG_Print("LMO : Skipping \"%s\" : the name is too long", fileName);
+    return true;
+  }
   int fd = open(fileName, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return true;  // not readable: skipped
   struct stat st;

@@ -85,7 +85,11 @@ TEST_F(Archives, NoArchiveAtAllIsNoError) {
 }
 
 TEST_F(Archives, FileNamesThatRegister) {
-  for (const char* name : {"Data.LMO", "x.lmo", ".lmo", "notes.txt"}) Make(name, {});
+  const std::string tooLong = std::string(60, 'n') + ".lmo";  // does not fit the record
+  for (const std::string& name : {std::string("Data.LMO"), std::string("x.lmo"), std::string(".lmo"),
+                                  std::string("notes.txt"), tooLong}) {
+    Make(name, {});
+  }
   ASSERT_TRUE(LMO_FindArchives("ZEMB"));
   ASSERT_EQ(LMO_ArchiveCount(), 2);
   EXPECT_STREQ(LMO_Archive(0)->fileName, "Data.LMO");

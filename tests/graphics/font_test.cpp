@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/archive.h"
 #include "graphics/batch.h"
 #include "graphics/font.h"
 #include "graphics/language.h"
@@ -265,6 +266,37 @@ TEST(GlyphFileTest, BakedFontsCoverTheCharacterSetWithoutOverlaps) {
       }
     TXT_FreeFont(&f);
   }
+}
+
+// The whole start-up path: the archive the build packed, its font textures, then
+// TXT_Init reads the language file and both glyph files through the archive.
+class FontArchiveTest : public GraphicsTest {};
+
+TEST_F(FontArchiveTest, InitLoadsBothFontsFromTheBuiltArchive) {
+  ASSERT_TRUE(LMO_AddArchive("Zembricks.lmo", "ZEMB"));
+  for (const char* name : {"TEX_FONT_GAME", "TEX_FONT_ARIAL"}) {
+    u8* data = LMO_LoadCID(name, false);
+    ASSERT_NE(data, nullptr) << name;
+    EXPECT_GT(TEX_Load(name, data, g_Content.size), 0) << name;
+    LMO_ResetCurrent();
+  }
+  TXT_Init();
+  EXPECT_EQ(TXT_LanguageNumber(), 0);
+  const f32 scales[] = {0.45f, 0, 1.0f, 0};
+  for (i32 slot : {0, 2}) {
+    const FontRecord* f = TXT_Font(slot);
+    ASSERT_NE(f->lookup, nullptr) << slot;
+    EXPECT_GE(f->glyphCount, 95 + 96) << slot;
+    EXPECT_EQ(f->scale, scales[slot]);
+    EXPECT_EQ(f->glyphs[0].code, 32);
+  }
+  EXPECT_EQ(TXT_Font(1)->lookup, nullptr);  // no extension fonts
+  TXT_SetFont(2);
+  TXT_SetBox(0.0f, 0.0f, 1.0f, 1.0f);
+  dev.ClearLog();
+  TXT_Print(u"Zembricks", 1.0f, 1.0f, 1.0f, 'l');
+  EXPECT_EQ(dev.Count("DrawPrimitiveUP"), 9u);
+  for (i32 slot = 0; slot < TXT_FONT_SLOTS; ++slot) TXT_FreeFont(TXT_Font(slot));
 }
 
 }  // namespace
