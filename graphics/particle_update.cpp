@@ -123,7 +123,7 @@ void Spawn(EmitterInstance* e) {
     q->position = e->position;
     VEC_Add(&q->position, offset);
     q->velocity = offset;
-    if (!IsZero(offset)) VEC_SetLength(&q->velocity, Sample(def->ev, t, false));
+    if (!IsZero(offset)) VEC_SetLength(&q->velocity, Sample(def->ev, t, true));
   }
   q->velocity = RowTimes(q->velocity, Basis(e->direction, e->up));
 

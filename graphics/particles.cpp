@@ -408,21 +408,3 @@ void PFX_SetGravityDir(const Vec3* direction) { s_Gravity = *direction; }
 Vec3 PFX_GravityDir() { return s_Gravity; }
 const EffectSlot* PFX_Slot(i32 slot) { return slot >= 0 && slot < PFX_SLOTS ? &s_Slots[slot] : nullptr; }
 PfxLists* PFX_Lists() { return &s_Lists; }
-
-void PFX_LoadColourClones() {
-  static const char* const kColours[4][2] = {
-      {"GREEN", "MTL_PFX_GREEN"}, {"BLUE", "MTL_PFX_BLUE"},
-      {"YELLOW", "MTL_PFX_YELLOW"}, {"PURPLE", "MTL_PFX_PURPLE"}};
-  static const char* const kSources[2][2] = {{"PFX_GONE_RED", "PFX_GONE_"},
-                                             {"PFX_COMP_RED", "PFX_COMP_"}};
-  const Vec3 up = {0.0f, 1.0f, 0.0f};
-  for (const auto& source : kSources) {
-    for (const auto& colour : kColours) {
-      char name[32];
-      std::snprintf(name, sizeof(name), "%s%s", source[1], colour[0]);
-      i32 slot = PFX_LoadCID(source[0], name);
-      PFX_SwapMaterial(slot, MTL_Find("MTL_PFX_RED"), MTL_Find(colour[1]));
-    }
-    PFX_SetGravityDir(&up);
-  }
-}

@@ -155,8 +155,6 @@ i32 PFX_Start(const EffectDefinition* definition, const Vec3* position, const Ve
 void PFX_Kill(i32 instanceId, bool keepParticles);
 void PFX_KillByOwner(SceneObject* owner);
 void PFX_SetGravityDir(const Vec3* direction);
-// The game start's recoloured clones of the gone and completion effects.
-void PFX_LoadColourClones();
 
 // Read access for the simulation, the drawing and tests.
 const EffectSlot* PFX_Slot(i32 slot);

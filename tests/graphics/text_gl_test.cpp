@@ -47,27 +47,34 @@ class TextGlTest : public testing::Test {
     MTL_FreeAll();
     std::vector<u8> white = TEST_Bmp24(2, 2, 255, 255, 255);
     ASSERT_GT(TEX_Load("TEX_FX_WHITE", white.data(), u32(white.size())), 0);
-    // The plain font as the build baked it, through the game's glyph-file reader.
-    const std::string dir = std::string(ZB_BINARY_DIR) + "/content/fonts/";
-    std::vector<u8> png = ReadFile(dir + "TEX_FONT_ARIAL.png");
-    std::vector<u8> glyphs = ReadFile(dir + "TXT_FONT_ARIAL.txt");
-    ASSERT_FALSE(png.empty() || glyphs.empty());
-    const i32 slot = TEX_Load("TEX_FONT_ARIAL", png.data(), u32(png.size()));
-    ASSERT_GT(slot, 0);
-    FontRecord* f = TXT_Font(2);
-    TXT_FreeFont(f);
-    glyphs.push_back(0);
-    ASSERT_TRUE(TXT_ParseGlyphs(reinterpret_cast<const char*>(glyphs.data()), u32(glyphs.size() - 1),
-                                TEX_Get(slot)->width, TEX_Get(slot)->height, -0.005f, false, f));
-    f->texture = slot;
-    f->scale = 1.0f;
-    f->lineHeight = 0.068f;
+    // The two fonts as the build baked them, through the game's glyph-file reader.
+    LoadFont("ARIAL", 2, 1.0f, 0.068f);
+    LoadFont("GAME", 0, 0.45f, 0.145f);
     RND_SetDefaults();
     DEV_SetViewport(-1, -1);
     DEV_Clear(true, 0, 0, 0);
     CAM_SetMatrices();
   }
-  void TearDown() override { TXT_FreeFont(TXT_Font(2)); }
+  void TearDown() override {
+    TXT_FreeFont(TXT_Font(0));
+    TXT_FreeFont(TXT_Font(2));
+  }
+  static void LoadFont(const char* name, i32 slotNumber, f32 scale, f32 lineHeight) {
+    const std::string dir = std::string(ZB_BINARY_DIR) + "/content/fonts/";
+    std::vector<u8> png = ReadFile(dir + "TEX_FONT_" + name + ".png");
+    std::vector<u8> glyphs = ReadFile(dir + "TXT_FONT_" + name + ".txt");
+    ASSERT_FALSE(png.empty() || glyphs.empty()) << name;
+    const i32 slot = TEX_Load((std::string("TEX_FONT_") + name).c_str(), png.data(), u32(png.size()));
+    ASSERT_GT(slot, 0);
+    FontRecord* f = TXT_Font(slotNumber);
+    TXT_FreeFont(f);
+    glyphs.push_back(0);
+    ASSERT_TRUE(TXT_ParseGlyphs(reinterpret_cast<const char*>(glyphs.data()), u32(glyphs.size() - 1),
+                                TEX_Get(slot)->width, TEX_Get(slot)->height, -0.005f, false, f));
+    f->texture = slot;
+    f->scale = scale;
+    f->lineHeight = lineHeight;
+  }
 };
 
 TEST_F(TextGlTest, TextBoxUnderAFlash) {
@@ -85,6 +92,12 @@ TEST_F(TextGlTest, TextBoxUnderAFlash) {
   TXT_Print(u"Zembricks draws its texts in boxes: wrapped, centred, and ~C960coloured~C999 "
             u"where a code asks for it. \u00C9t\u00E9 \u00E0 la plage!",
             1.0f, 0.9f, 1.2f, 'C');
+
+  // A heading in the game font, centred on a line below the box.
+  TXT_SetFont(0);
+  TXT_SetBox(0.0f, 0.7f, 1.0f, 0.9f);
+  TXT_SetColour(1.0f, 0.9f, 0.5f);
+  TXT_Print8("Level Complete!", 1.0f, 0.96f, 1.28f, 'C');
 
   // A red flash over everything, at full strength in its first frame.
   g_Time.frameSeconds = 0.1f;

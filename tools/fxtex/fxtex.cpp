@@ -1,0 +1,132 @@
+// fxtex: draws the textures of the screen effects and particles as RGBA PNGs.
+//
+//   fxtex white <out.png>             plain white, for untextured quads
+//   fxtex spark <out.png> <r> <g> <b> a soft round spark with a white-hot core
+//   fxtex glare <out.png>             four glare cells: glow, star, ring, streak
+//   fxtex lens  <out.png>             the lens-flare atlas (128 texels square)
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Image {
+  int size;
+  std::vector<float> rgba;  // 0..1, premultiplied by nothing: colour and alpha apart
+  explicit Image(int s) : size(s), rgba(size_t(s) * s * 4, 0.0f) {}
+  float* At(int x, int y) { return &rgba[(size_t(y) * size + x) * 4]; }
+  // Adds a colour with the given alpha over what is there (brighter wins).
+  void Add(int x, int y, float r, float g, float b, float a) {
+    if (x < 0 || y < 0 || x >= size || y >= size || a <= 0.0f) return;
+    float* p = At(x, y);
+    p[0] = std::max(p[0], r);
+    p[1] = std::max(p[1], g);
+    p[2] = std::max(p[2], b);
+    p[3] = std::min(1.0f, p[3] + a);
+  }
+};
+
+float Smooth(float edge0, float edge1, float x) {
+  float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+  return t * t * (3.0f - 2.0f * t);
+}
+
+// A shape inside the rectangle (x0, y0, w, h): f gives alpha from the position in -1..1.
+template <typename F>
+void Shape(Image* img, int x0, int y0, int w, int h, float r, float g, float b, F f) {
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      float u = (x + 0.5f - x0) / w * 2.0f - 1.0f, v = (y + 0.5f - y0) / h * 2.0f - 1.0f;
+      img->Add(x, y, r, g, b, f(u, v));
+    }
+}
+
+float Glow(float u, float v) {
+  float d = std::sqrt(u * u + v * v);
+  return std::pow(1.0f - Smooth(0.0f, 1.0f, d), 2.0f);
+}
+float Disc(float u, float v) { return 1.0f - Smooth(0.8f, 1.0f, std::sqrt(u * u + v * v)); }
+float Ring(float u, float v) {
+  float d = std::sqrt(u * u + v * v);
+  return std::max(0.0f, 1.0f - std::fabs(d - 0.8f) / 0.15f) * (1.0f - Smooth(0.95f, 1.0f, d));
+}
+float Star(float u, float v) {
+  float d = std::sqrt(u * u + v * v);
+  float rays = std::max(std::exp(-std::fabs(u) * 18.0f), std::exp(-std::fabs(v) * 18.0f));
+  return std::min(1.0f, (rays * 0.8f + Glow(u, v) * 0.6f) * (1.0f - Smooth(0.7f, 1.0f, d)));
+}
+float Streak(float u, float v) {
+  return std::exp(-std::fabs(v) * 10.0f) * (1.0f - Smooth(0.3f, 1.0f, std::fabs(u)));
+}
+
+bool Write(const char* path, Image& img) {
+  std::vector<unsigned char> bytes(img.rgba.size());
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = (unsigned char)std::lround(std::clamp(img.rgba[i], 0.0f, 1.0f) * 255.0f);
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, img.size, img.size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < img.size; ++y) png_write_row(png, &bytes[size_t(y) * img.size * 4]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: fxtex white|spark|glare|lens <out.png> [r g b]\n");
+    return 2;
+  }
+  const char* kind = argv[1];
+  if (std::strcmp(kind, "white") == 0) {
+    Image img(8);
+    Shape(&img, 0, 0, 8, 8, 1, 1, 1, [](float, float) { return 1.0f; });
+    return Write(argv[2], img) ? 0 : 1;
+  }
+  if (std::strcmp(kind, "spark") == 0 && argc == 6) {
+    const float r = std::atof(argv[3]) / 255.0f, g = std::atof(argv[4]) / 255.0f,
+                b = std::atof(argv[5]) / 255.0f;
+    Image img(64);
+    Shape(&img, 0, 0, 64, 64, r, g, b, Glow);
+    Shape(&img, 16, 16, 32, 32, 1, 1, 1, [](float u, float v) { return Glow(u, v) * 0.9f; });
+    return Write(argv[2], img) ? 0 : 1;
+  }
+  if (std::strcmp(kind, "glare") == 0) {
+    Image img(128);
+    Shape(&img, 0, 0, 64, 64, 1, 1, 1, Glow);
+    Shape(&img, 64, 0, 64, 64, 1, 1, 1, Star);
+    Shape(&img, 0, 64, 64, 64, 1, 1, 1, Ring);
+    Shape(&img, 64, 64, 64, 64, 1, 1, 1, Streak);
+    return Write(argv[2], img) ? 0 : 1;
+  }
+  if (std::strcmp(kind, "lens") == 0) {
+    // The regions the lens-flare table samples: glows, discs and rings.
+    Image img(128);
+    Shape(&img, 0, 0, 70, 70, 1, 1, 1, Glow);
+    Shape(&img, 64, 64, 64, 64, 1, 1, 1, Star);
+    Shape(&img, 70, 2, 16, 16, 1, 1, 1, Disc);
+    Shape(&img, 86, 2, 16, 16, 1, 1, 1, Glow);
+    Shape(&img, 76, 18, 50, 50, 1, 1, 1, Ring);
+    Shape(&img, 2, 70, 54, 58, 1, 1, 1, [](float u, float v) { return Disc(u, v) * 0.6f; });
+    return Write(argv[2], img) ? 0 : 1;
+  }
+  std::fprintf(stderr, "fxtex: unknown kind or arguments\n");
+  return 2;
+}
