@@ -270,6 +270,8 @@ void APP_GameRender() {
   PFX_DrawBillboards();
 }
 
+const AccelTable* APP_LoadAccelerators() { return &kAccelerators; }
+
 bool APP_SaveAll() {
   PLR_WriteFile(nullptr);
   return true;
@@ -289,7 +291,7 @@ int WinMain(void* instance, void* previous, const char* commandLine, int show) {
   APP_InitSystems();
   if (g_App.quit) return 0;
   MOUSE_Show(true);
-  g_App.accelerators = &kAccelerators;
+  g_App.accelerators = APP_LoadAccelerators();
   int result = APP_Run();
   APP_ShutdownSystems();
   APP_SaveAll();

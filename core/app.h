@@ -37,6 +37,8 @@ void APP_GameStart();
 void APP_GameUpdate();
 void APP_GameRender();
 bool APP_SaveAll();
+// The window's accelerator table (F1, F2, Alt+F4).
+const AccelTable* APP_LoadAccelerators();
 
 // Command ids of the window's accelerator table and commands.
 constexpr u16 APP_CMD_HELP = 40014;   // F1: not handled

@@ -3,5 +3,5 @@
 #pragma once
 #include "core/types.h"
 
-// placeholder until the board module lands
-void GRID_Init();
+// placeholder until the play HUD module lands
+void HUD_Reset();

@@ -12,7 +12,7 @@
 #include "graphics/particles.h"
 #include "graphics/screenfx.h"
 #include "graphics/texture.h"
-#include "puzzle/pending.h"
+#include "puzzle/board.h"
 #include "screens/pending.h"
 #include "ui/pending.h"
 #include <cstdio>

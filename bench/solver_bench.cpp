@@ -1,0 +1,56 @@
+// The level solver's speed: distinct board states a second over the shipped levels.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "puzzle/board.h"
+#include "puzzle/level.h"
+#include "puzzle/solver.h"
+
+namespace {
+
+std::vector<std::string> LevelTexts() {
+  const std::string dir = std::string(ZB_SOURCE_DIR) + "/content/levels";
+  std::vector<std::string> names, texts;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".lev") == 0) names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    std::ifstream f(dir + "/" + n);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    texts.push_back(ss.str());
+  }
+  return texts;
+}
+
+void BM_SolveShippedLevels(benchmark::State& state) {
+  const std::vector<std::string> texts = LevelTexts();
+  u64 states = 0;
+  for (auto _ : state) {
+    for (const std::string& t : texts) {
+      GRID_Init();
+      if (!GRID_ParseLevel(t.data(), (u32)t.size())) continue;
+      SolveResult r = SOLVE_Run(20000000);
+      states += r.states;
+      benchmark::DoNotOptimize(r.moves);
+    }
+  }
+  state.counters["states/s"] = benchmark::Counter((double)states, benchmark::Counter::kIsRate);
+  state.counters["levels"] = (double)texts.size();
+}
+BENCHMARK(BM_SolveShippedLevels)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

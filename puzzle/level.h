@@ -1,0 +1,26 @@
+// Level texts: the reader and the writer, level start, themes, decals and the
+// expert-goal table.
+#pragma once
+#include "core/types.h"
+
+enum { GRID_MODES = 4, GRID_LEVEL_WORD = 63, GRID_LEVEL_TEXT_MAX = 65536 };
+
+extern const i32 GRID_LevelsPerMode[GRID_MODES];
+extern int GRID_ExpertGoals[GRID_MODES][100];
+
+// Reads a level text of `size` bytes (never past them) into the board. A refused
+// text logs why and leaves an empty board; false then.
+bool GRID_ParseLevel(const char* text, u32 size);
+// Why the last text was refused.
+const char* GRID_LevelError();
+bool GRID_LoadLevel(const char* id);
+// Writes the board in the level syntax; returns the length, or -1 when it does not fit.
+i32 GRID_FormatLevel(char* out, i32 capacity);
+void GRID_SaveLevel(const char* id);
+// Starts the level of the play state; false when its level could not be read.
+bool GRID_StartLevel(u8 testPlay);
+void GRID_EnterLevel();
+void GRID_LoadThemeTextures(const char* id);
+void GRID_AssignDecalTextures();
+// Builds the level id of a mode and level index ("T01", "E12"...); false for another mode.
+bool GRID_LevelId(i32 mode, i32 index, char* out, i32 capacity);

@@ -1,0 +1,168 @@
+// The window procedure and the message pump: what each message records, and that
+// a quit ends the wait of a minimised window.
+#include "core/app.h"
+#include "core/config.h"
+#include "core/input.h"
+#include "core/timing.h"
+#include "platform/script.h"
+#include "platform/window.h"
+#include <gtest/gtest.h>
+#include <cstring>
+
+namespace {
+
+class AppTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved = g_App;
+    memset(&g_App, 0, sizeof g_App);
+    memset(&g_Mouse, 0, sizeof g_Mouse);
+    memset(&g_Keys, 0, sizeof g_Keys);
+    g_Display.windowed = 1;
+    PLAT_ScriptStop();
+    ASSERT_TRUE(PLAT_WindowInit());
+    g_App.window = PLAT_CreateWindow("app", 0, 0, 1, 1, WS_POPUP, APP_WndProc);
+    ASSERT_NE(g_App.window, nullptr);
+  }
+  void TearDown() override {
+    PLAT_ScriptStop();
+    PLAT_DestroyWindow(g_App.window);
+    PLAT_WindowShutdown();
+    g_App = saved;
+  }
+  LRESULT Send(u32 message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return APP_WndProc(g_App.window, message, wParam, lParam);
+  }
+  AppState saved;
+};
+
+TEST_F(AppTest, MoveRecordsTheSignedClientPosition) {
+  Send(WM_MOVE, 0, PLAT_MakeLParam(-20, 300));
+  EXPECT_EQ(g_App.windowX, -20);
+  EXPECT_EQ(g_App.windowY, 300);
+}
+
+TEST_F(AppTest, SizeSetsActiveUnlessMinimisedOrHidden) {
+  struct { WPARAM kind; u8 active; } cases[] = {
+      {SIZE_RESTORED, 1}, {SIZE_MINIMIZED, 0}, {SIZE_MAXIMIZED, 1}, {SIZE_MAXHIDE, 0}, {3, 1}};
+  for (const auto& c : cases) {
+    Send(WM_SIZE, c.kind, 0);
+    EXPECT_EQ(g_App.active, c.active) << c.kind;
+  }
+}
+
+TEST_F(AppTest, CloseCommandsAndAltF4SetQuitWithoutDestroyingTheWindow) {
+  struct { u32 message; WPARAM wParam; } cases[] = {
+      {WM_CLOSE, 0}, {WM_COMMAND, APP_CMD_CLOSE}, {WM_COMMAND, APP_CMD_QUIT | (1u << 16)}};
+  for (const auto& c : cases) {
+    g_App.quit = 0;
+    Send(c.message, c.wParam, 0);
+    EXPECT_EQ(g_App.quit, 1) << c.message << " " << c.wParam;
+  }
+  g_App.quit = 0;
+  Send(WM_COMMAND, APP_CMD_HELP);
+  Send(WM_COMMAND, APP_CMD_F2);
+  EXPECT_EQ(g_App.quit, 0);
+  EXPECT_NE(PLAT_WindowHandle(), nullptr);
+}
+
+TEST_F(AppTest, KeysCharactersButtonsAndWheelReachTheInputState) {
+  Send(WM_KEYDOWN, 'Z');
+  EXPECT_TRUE(g_Keys.pressed['Z'] && g_Keys.held['Z']);
+  Send(WM_KEYUP, 'Z');
+  EXPECT_FALSE(g_Keys.held['Z']);
+  Send(WM_CHAR, 'q');
+  EXPECT_EQ(g_Keys.typedText, 'q');
+  Send(WM_LBUTTONDOWN);
+  EXPECT_EQ(g_Mouse.leftDown, 1);
+  Send(WM_LBUTTONUP);
+  EXPECT_EQ(g_Mouse.leftDown, 0);
+  struct { i32 delta; i32 step; } wheels[] = {{120, 1}, {-120, -1}, {0, -1}, {1, 1}};
+  for (const auto& w : wheels) {
+    EXPECT_EQ(Send(WM_MOUSEWHEEL, (WPARAM)(u16)(i16)w.delta << 16), 0);
+    EXPECT_EQ(g_Mouse.wheelPending, w.step) << w.delta;
+  }
+}
+
+TEST_F(AppTest, CursorHiddenOnlyStrictlyInsideTheClientArea) {
+  struct { f32 x, y; LRESULT result; } cases[] = {
+      {0.5f, 0.5f, 1}, {0.0f, 0.5f, 0}, {1.0f, 0.5f, 0}, {0.5f, 1.0f, 0}, {-0.1f, 0.5f, 0}, {0.999f, 0.001f, 1}};
+  for (const auto& c : cases) {
+    g_Mouse.x = c.x;
+    g_Mouse.y = c.y;
+    EXPECT_EQ(Send(WM_SETCURSOR), c.result) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(AppTest, MenuAndDragLoopsFreezeTheFrameTime) {
+  g_Time.rawMs = 16.0;
+  Send(WM_ENTERSIZEMOVE);
+  EXPECT_EQ(g_Time.fixedStepMs, 16.0);
+  Send(WM_EXITSIZEMOVE);
+  EXPECT_EQ(g_Time.fixedStepMs, 0.0);
+  Send(WM_ENTERMENULOOP);
+  EXPECT_EQ(g_App.inMenuLoop, 1);
+  g_Time.rawMs = 40.0;
+  Send(WM_EXITSIZEMOVE);  // ignored inside a menu loop
+  EXPECT_EQ(g_Time.fixedStepMs, 16.0);
+  Send(WM_EXITMENULOOP);
+  EXPECT_EQ(g_App.inMenuLoop, 0);
+  EXPECT_EQ(g_Time.fixedStepMs, 0.0);
+}
+
+TEST_F(AppTest, MaximiseInFullScreenDoesNothingAndIsRefused) {
+  g_Display.windowed = 0;
+  EXPECT_EQ(Send(WM_SYSCOMMAND, SC_MAXIMIZE), 1);
+  EXPECT_EQ(g_Display.windowed, 0);
+  g_Display.windowed = 1;
+}
+
+TEST_F(AppTest, SuspendIsGrantedAndFullScreenHitsTheClient) {
+  EXPECT_EQ(Send(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND), 1);
+  EXPECT_EQ(Send(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND), 1);
+  g_Display.windowed = 0;
+  EXPECT_EQ(Send(WM_NCHITTEST), HTCLIENT);
+  g_Display.windowed = 1;
+  MinMaxInfo info{0, 0};
+  Send(WM_GETMINMAXINFO, 0, (LPARAM)&info);
+  EXPECT_EQ(info.minTrackWidth, 100);
+  EXPECT_EQ(info.minTrackHeight, 100);
+}
+
+TEST_F(AppTest, QuitEndsTheWaitOfAMinimisedWindow) {
+  g_App.active = 0;
+  g_App.quit = 1;
+  APP_PumpMessages();  // returns at once: nothing would ever arrive
+  g_App.quit = 0;
+  PLAT_PostMessage(g_App.window, WM_CLOSE, 0, 0);
+  APP_PumpMessages();  // the close arrives while waiting and ends the wait
+  EXPECT_EQ(g_App.quit, 1);
+}
+
+TEST_F(AppTest, RestoreWakesAMinimisedWindow) {
+  g_App.active = 0;
+  PLAT_PostMessage(g_App.window, WM_SIZE, SIZE_RESTORED, 0);
+  PLAT_PostMessage(g_App.window, WM_KEYDOWN, 'A', 0);
+  APP_PumpMessages();
+  EXPECT_EQ(g_App.active, 1);
+  EXPECT_TRUE(g_Keys.held['A']);
+}
+
+TEST_F(AppTest, AcceleratorsTakeF1AndF2AndAltF4Quits) {
+  ASSERT_TRUE(PLAT_ScriptLoadText("1 keydown F1\n1 keydown F2\n1 keydown F4\n2 keydown Left Alt\n2 keydown F4\n"));
+  g_App.active = 1;
+  g_App.accelerators = APP_LoadAccelerators();
+  APP_PumpMessages();
+  EXPECT_FALSE(g_Keys.pressed[VK_F1] || g_Keys.pressed[VK_F2]);  // taken by the table, doing nothing
+  EXPECT_TRUE(g_Keys.pressed[VK_F4]);
+  EXPECT_EQ(g_App.quit, 0);
+  APP_PumpMessages();
+  EXPECT_EQ(g_App.quit, 1);
+}
+
+TEST_F(AppTest, RunReturnsAtOnceWhenQuitIsAlreadySet) {
+  g_App.quit = 1;
+  EXPECT_EQ(APP_Run(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// Whole-program runs of build/zembricks: a fresh data folder, an install folder with
+// a minimal archive, and a script that closes the window; then damaged archives.
+#include "core/archive_format.h"
+#include "core/archive_write.h"
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+struct RunResult {
+  bool exited = false;
+  int status = -1;
+  std::string stderrText;
+};
+
+class StartupRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zb_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    install = root / "install";
+    fs::create_directories(install);
+    fs::create_directories(root / "data");
+    fs::create_directories(root / "config");
+    WriteText(root / "script.txt", "# close the window at frame 30\n30 close\n");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  void MakeArchive(const std::string& gameIdText) {
+    std::vector<LmoSource> entries{LMOW_FromText(LMO_GAMEID_CID, gameIdText)};
+    std::string error;
+    ASSERT_TRUE(LMOW_Write((install / "Zembricks.lmo").c_str(), entries, &error)) << error;
+  }
+
+  // Rewrites one header field (stored XORed with the header key).
+  void PatchHeaderU32(u32 at, u32 value) {
+    fs::path p = install / "Zembricks.lmo";
+    std::string bytes = ReadText(p);
+    for (u32 i = 0; i < 4; i++) bytes[at + i] = (char)(((value >> (8 * i)) & 0xFF) ^ LMO_HEADER_KEY[(at + i) % 8]);
+    WriteText(p, bytes);
+  }
+
+  // Runs the game in the install folder with its own data and configuration folders.
+  RunResult Run() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+      std::string kv = *e;
+      static const char* const kDrop[] = {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "ZEMBRICKS_SCRIPT=", "DISPLAY=",
+                                          "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="};
+      bool drop = false;
+      for (const char* d : kDrop) drop |= kv.rfind(d, 0) == 0;
+      if (!drop) env.push_back(kv);
+    }
+    env.push_back("XDG_DATA_HOME=" + (root / "data").string());
+    env.push_back("XDG_CONFIG_HOME=" + (root / "config").string());
+    env.push_back("ZEMBRICKS_SCRIPT=" + (root / "script.txt").string());
+    env.push_back("SDL_VIDEODRIVER=offscreen");
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    env.push_back("ALSOFT_DRIVERS=null");
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(&s[0]);
+    envp.push_back(nullptr);
+
+    std::string exe = std::string(ZB_BINARY_DIR) + "/zembricks";
+    std::string errPath = (root / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // The game finds its install folder as the current folder.
+    std::string oldCwd = fs::current_path().string();
+    fs::current_path(install);
+    char* argv[] = {&exe[0], nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    fs::current_path(oldCwd);
+    posix_spawn_file_actions_destroy(&actions);
+    RunResult r;
+    if (rc != 0) return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exited = WIFEXITED(status);
+    r.status = r.exited ? WEXITSTATUS(status) : -1;
+    r.stderrText = ReadText(errPath);
+    return r;
+  }
+
+  std::string Log() { return ReadText(DataDir() / "Log.txt"); }
+  fs::path DataDir() const { return root / "data" / "Ostlewick" / "Zembricks"; }
+
+  fs::path root, install;
+};
+
+void ExpectNoSanitizerReport(const RunResult& r) {
+  EXPECT_EQ(r.stderrText.find("Sanitizer"), std::string::npos) << r.stderrText;
+  EXPECT_EQ(r.stderrText.find("runtime error:"), std::string::npos) << r.stderrText;
+}
+
+TEST_F(StartupRun, GameArchivesRunAndCloseAtFrameThirty) {
+  // The archives the build made, in an install folder of their own.
+  for (const fs::directory_entry& e : fs::directory_iterator(ZB_BINARY_DIR))
+    if (e.path().extension() == ".lmo") fs::copy_file(e.path(), install / e.path().filename());
+  ASSERT_TRUE(fs::exists(install / "Zembricks.lmo"));
+  RunResult r = Run();
+  ASSERT_TRUE(r.exited) << r.stderrText;
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  ExpectNoSanitizerReport(r);
+  std::string log = Log();
+  EXPECT_NE(log.find("// Log Created"), std::string::npos) << log;
+  EXPECT_NE(log.find("Zembricks v1.00.1"), std::string::npos) << log;
+  EXPECT_NE(log.find("Install Dir = \"" + fs::canonical(install).string() + "\""), std::string::npos) << log;
+  EXPECT_NE(log.find("Data Dir = \"" + DataDir().string() + "\""), std::string::npos) << log;
+  EXPECT_NE(log.find("// Closing Log"), std::string::npos) << log;
+  // The counter line comes once; thirty frames of exactly 1/60 s end at half a second.
+  size_t counter = log.find("TIME_Update : Using QueryPerformanceFrequency()");
+  EXPECT_NE(counter, std::string::npos);
+  EXPECT_EQ(log.find("TIME_Update : Using", counter + 1), std::string::npos);
+  EXPECT_NE(log.find("00.00.50 : "), std::string::npos) << log;
+  EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(DataDir() / "Settings.txt"));
+  EXPECT_TRUE(fs::exists(root / "config" / "Ostlewick" / "Zembricks" / "Registry.txt"));
+}
+
+TEST_F(StartupRun, ArchiveWithOnlyTheGameIdStopsInOrder) {
+  // The archive is accepted; the start-up then misses the language file and stops.
+  MakeArchive("#GAMEID ZEMB\n");
+  RunResult r = Run();
+  ASSERT_TRUE(r.exited) << r.stderrText;
+  EXPECT_EQ(r.status, 1) << r.stderrText;
+  ExpectNoSanitizerReport(r);
+  std::string log = Log();
+  EXPECT_NE(log.find("// Log Created"), std::string::npos) << log;
+  EXPECT_NE(log.find("Zembricks v1.00.1"), std::string::npos) << log;
+  EXPECT_NE(log.find("Install Dir = \""), std::string::npos) << log;
+  EXPECT_NE(log.find("Data Dir = \""), std::string::npos) << log;
+  EXPECT_EQ(log.find("LM89"), std::string::npos) << log;
+  EXPECT_NE(log.find("Could not find main language file."), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(DataDir() / "Settings.txt"));
+  EXPECT_TRUE(fs::exists(root / "config" / "Ostlewick" / "Zembricks" / "Registry.txt"));
+}
+
+TEST_F(StartupRun, DamagedArchivesStopInOrderWithTheirMessage) {
+  struct Case {
+    const char* name;
+    std::string gameId;
+    u32 patchAt;  // header field to overwrite, 0 = none
+    u32 value;
+    const char* message;
+  } cases[] = {
+      {"bad magic", "#GAMEID ZEMB\n", 0, 0, "LMO file does not match EXE"},
+      {"directory past the end", "#GAMEID ZEMB\n", LMO_HEADER_DIRSIZE_AT, 0x7FFFFFF0u,
+       "Get Latest Version : Invalid LMO Files Found : LM89"},
+      {"wrong game id", "#GAMEID ABCD\n", 0, 0, "Get Latest Version : Invalid LMO Files Found : LM89"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root / "data");
+    fs::create_directories(root / "data");
+    MakeArchive(c.gameId);
+    if (c.patchAt) PatchHeaderU32(c.patchAt, c.value);
+    if (std::string(c.name) == "bad magic") {
+      std::string bytes = ReadText(install / "Zembricks.lmo");
+      bytes[0] = (char)(bytes[0] ^ 0x20);  // "LMO" no more
+      WriteText(install / "Zembricks.lmo", bytes);
+    }
+    RunResult r = Run();
+    ASSERT_TRUE(r.exited) << r.stderrText;  // no crash, no signal
+    EXPECT_EQ(r.status, 1) << r.stderrText;  // start-up stopped
+    ExpectNoSanitizerReport(r);
+    std::string log = Log();
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_NE(log.find("Zembricks v1.00.1"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The screen-state machine: phase order, the back history of ten, the deferred
+// switch with its fade, and the paused game's time scale.
+#include "core/input.h"
+#include "core/timing.h"
+#include "screens/state.h"
+#include <gtest/gtest.h>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<i32, i32>> g_calls;  // (state, phase)
+
+void Record(i32 phase, f32) { g_calls.push_back({g_Screen.state, phase}); }
+
+class StateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    memset(&g_Screen, 0, sizeof g_Screen);
+    g_calls.clear();
+    for (StateId id = 1; id <= 10; id++)
+      if (id != STATE_NONE5) saved[id] = STATE_SetHandler(id, Record);  // state 5 has no screen
+  }
+  void TearDown() override {
+    for (StateId id = 1; id <= 10; id++)
+      if (id != STATE_NONE5) STATE_SetHandler(id, saved[id]);
+    memset(&g_Screen, 0, sizeof g_Screen);
+  }
+  StateHandler saved[11] = {};
+};
+
+TEST_F(StateTest, SwitchLeavesTheOldStateThenEntersTheNew) {
+  STATE_Set(STATE_MAINMENU, false, false);
+  STATE_Set(STATE_MAP, false, false);
+  EXPECT_EQ(g_calls, (std::vector<std::pair<i32, i32>>{{1, PHASE_ENTER}, {1, PHASE_LEAVE}, {8, PHASE_ENTER}}));
+  g_calls.clear();
+  STATE_Set(STATE_MAP, false, true);  // the same state again, without its enter phase
+  EXPECT_EQ(g_calls, (std::vector<std::pair<i32, i32>>{{8, PHASE_LEAVE}}));
+  EXPECT_EQ(g_Screen.historyDepth, 3);
+  EXPECT_EQ(g_Screen.fade, 1.0f);
+}
+
+TEST_F(StateTest, HistoryKeepsTheLastTenAndBackReturnsToThePrevious) {
+  const StateId order[] = {1, 2, 1, 8, 6, 8, 9, 8, 6, 4, 6};  // eleven switches
+  for (StateId s : order) STATE_Set(s, false, false);
+  ASSERT_EQ(g_Screen.historyDepth, 10);
+  for (int i = 0; i < 10; i++) EXPECT_EQ(g_Screen.history[i], order[i + 1]) << i;
+  STATE_Back(false);
+  EXPECT_EQ(g_Screen.state, 4);
+  EXPECT_EQ(g_Screen.historyDepth, 9);
+  EXPECT_EQ(g_Screen.history[8], 4);
+  STATE_Back(false);
+  EXPECT_EQ(g_Screen.state, 6);
+}
+
+TEST_F(StateTest, BackWithOneEntryDoesNothing) {
+  STATE_Set(STATE_PROFILES, false, false);
+  g_calls.clear();
+  STATE_Back(false);
+  EXPECT_EQ(g_Screen.state, STATE_PROFILES);
+  EXPECT_EQ(g_Screen.historyDepth, 1);
+  EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(StateTest, ProfilePagesRunOnlyInTheUpdatePhase) {
+  STATE_Set(STATE_PROFILES, false, false);
+  for (i32 phase : {PHASE_ENTER, PHASE_UPDATE, PHASE_OVERLAY, PHASE_LEAVE}) STATE_Run(phase);
+  EXPECT_EQ(g_calls, (std::vector<std::pair<i32, i32>>{{3, PHASE_UPDATE}}));
+}
+
+TEST_F(StateTest, StatesOutsideTheTableRunNothing) {
+  for (i32 s : {0, 5, 11, -1}) {
+    g_Screen.state = s;
+    STATE_Run(PHASE_UPDATE);
+  }
+  EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(StateTest, DeferredSwitchFadesOutSwitchesAndFadesIn) {
+  STATE_Set(STATE_MAINMENU, false, false);
+  STATE_Set(STATE_OPTIONS, true, false);
+  EXPECT_EQ(g_Screen.state, STATE_MAINMENU);
+  EXPECT_EQ(g_Screen.transition, 2);
+  g_Time.timeScale = 1.0f;
+  g_Time.gameSeconds = 0.3f;
+  g_Mouse.leftDown = g_Mouse.leftPressed = g_Mouse.rightPressed = 1;
+  FRAME_Render();
+  EXPECT_NEAR(g_Screen.fade, 0.4f, 1e-6);
+  EXPECT_FALSE(g_Mouse.leftDown || g_Mouse.leftPressed || g_Mouse.rightPressed);  // no clicks while leaving
+  EXPECT_EQ(g_Screen.state, STATE_MAINMENU);
+  FRAME_Render();
+  EXPECT_EQ(g_Screen.state, STATE_OPTIONS);
+  EXPECT_EQ(g_Screen.transition, 1);
+  EXPECT_EQ(g_Screen.fade, 0.0f);
+  FRAME_Render();
+  FRAME_Render();
+  EXPECT_NEAR(g_Screen.fade, 1.0f, 1e-6);
+  FRAME_Render();
+  EXPECT_EQ(g_Screen.transition, 0);
+  EXPECT_EQ(g_Screen.fade, 1.0f);
+}
+
+TEST_F(StateTest, PausedGameStopsTheGameClockOnly) {
+  STATE_Set(STATE_GAME, false, false);
+  g_Screen.paused = 1;
+  FRAME_Render();
+  EXPECT_EQ(g_Time.timeScale, 0.0f);
+  g_Screen.paused = 0;
+  FRAME_Render();
+  EXPECT_EQ(g_Time.timeScale, 1.0f);
+  STATE_Set(STATE_MAP, false, false);
+  g_Screen.paused = 1;  // only the game screen pauses
+  FRAME_Render();
+  EXPECT_EQ(g_Time.timeScale, 1.0f);
+}
+
+TEST_F(StateTest, FramePassRunsUpdateThenOverlay) {
+  STATE_Set(STATE_MAP, false, false);
+  g_calls.clear();
+  FRAME_Render();
+  EXPECT_EQ(g_calls, (std::vector<std::pair<i32, i32>>{{8, PHASE_UPDATE}, {8, PHASE_OVERLAY}}));
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The shipped levels through the level tool: each passes the check, its goal is the
+// solver's optimum, and its stored solution completes it in exactly that many moves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kLevels = std::string(ZB_SOURCE_DIR) + "/content/levels";
+const std::string kTool = std::string(ZB_BINARY_DIR) + "/tools/leveltool";
+
+std::vector<std::string> LevelIds() {
+  std::vector<std::string> ids;
+  if (DIR* d = opendir(kLevels.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".lev") == 0) ids.push_back(n.substr(0, n.size() - 4));
+    }
+    closedir(d);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// Runs the tool; returns its exit status and fills `out` with what it printed.
+int Tool(const std::string& args, std::string* out) {
+  FILE* p = popen((kTool + " " + args + " 2>/dev/null").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  out->clear();
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  return pclose(p);
+}
+
+int Goal(const std::string& id) {
+  std::ifstream f(kLevels + "/" + id + ".lev");
+  std::string w;
+  while (f >> w)
+    if (w == "MOVES" && f >> w) return std::stoi(w);
+  return -1;
+}
+
+// The goals the game's level map shows for the first levels of each mode.
+int RequiredGoal(const std::string& id) {
+  static const struct {
+    char mode;
+    int goals[10];
+  } table[] = {{'T', {8, 5, 2, 5, 6, 3, 7, 1, 15, 8}},
+               {'E', {10, 8, 10, 12, 11, 0, 0, 0, 0, 0}},
+               {'N', {8, 8, 12, 10, 13, 0, 0, 0, 0, 0}},
+               {'H', {15, 9, 13, 19, 21, 0, 0, 0, 0, 0}}};
+  int n = std::stoi(id.substr(1));
+  for (const auto& t : table)
+    if (t.mode == id[0] && n >= 1 && n <= 10 && t.goals[n - 1]) return t.goals[n - 1];
+  return -1;
+}
+
+class ShippedLevel : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ShippedLevel, PassesCheckHasAnOptimalGoalAndAStoredSolution) {
+  const std::string id = GetParam();
+  const std::string lev = kLevels + "/" + id + ".lev";
+  std::string out;
+  EXPECT_EQ(Tool("check " + lev, &out), 0) << out;
+  int goal = Goal(id);
+  if (RequiredGoal(id) > 0) EXPECT_EQ(goal, RequiredGoal(id));
+  ASSERT_EQ(Tool("solve " + lev, &out), 0) << out;
+  EXPECT_EQ(out.substr(0, out.find('\n')), "optimal " + std::to_string(goal));
+  ASSERT_EQ(Tool("replay " + lev + " " + kLevels + "/" + id + ".moves", &out), 0) << out;
+  std::istringstream lines(out);
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_EQ(first, "complete");
+  EXPECT_EQ(second, "moves " + std::to_string(goal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Content, ShippedLevel, ::testing::ValuesIn(LevelIds()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+TEST(LevelTool, GoalTableMatchesTheLevels) {
+  std::string out, table = std::string(ZB_BINARY_DIR) + "/Goals.test";
+  ASSERT_EQ(Tool("goals " + kLevels + " " + table, &out), 0) << out;
+  std::ifstream a(table), b(std::string(ZB_SOURCE_DIR) + "/puzzle/Goals");
+  std::stringstream sa, sb;
+  sa << a.rdbuf();
+  sb << b.rdbuf();
+  EXPECT_EQ(sa.str(), sb.str());
+  std::remove(table.c_str());
+}
+
+TEST(LevelTool, CheckReportsEachFault) {
+  std::string path = std::string(ZB_BINARY_DIR) + "/bad.lev.test", out;
+  std::ofstream(path) << "DIM 22\nCUBE Red 1 1 1 1\nCUBE Green 3 3 1 1\nCUBE Green 5 5 1 1\nEND\n";
+  EXPECT_EQ(Tool("check " + path, &out), 256);
+  for (const char* fault : {"DIM 22 outside 8..20", "GND missing", "SKY missing", "MOVES missing", "a single Red shape"})
+    EXPECT_NE(out.find(fault), std::string::npos) << fault << "\n" << out;
+  std::remove(path.c_str());
+}
+
+TEST(LevelTool, ReplayStopsAMoveAtAStepThatCannotBeTaken) {
+  std::string lev = std::string(ZB_BINARY_DIR) + "/replay.test", moves = lev + ".moves", out;
+  std::ofstream(lev) << "................\n................\n................\n................\n"
+                        "R1......##R2....\n................\n";
+  std::ofstream(moves) << "0 1 RRRRRRRR\n";
+  EXPECT_EQ(Tool("replay " + lev + " " + moves, &out), 256);
+  EXPECT_EQ(out,
+            "incomplete\nmoves 1\n"
+            "................\n................\n................\n................\n"
+            "......R0##R1....\n................\n");
+  std::remove(lev.c_str());
+  std::remove(moves.c_str());
+}
+
+}  // namespace
