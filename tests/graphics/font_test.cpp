@@ -199,6 +199,36 @@ TEST_F(FontTest, EffectsMoveTheGlyphQuad) {
   EXPECT_NEAR(q[0].x0, 0.1f, 1e-5);
 }
 
+TEST_F(FontTest, BoxFormsAndCentredBlocks) {
+  // Whole screen, and a screen-wide box centred on x0.
+  TXT_SetBox(-100.0f, 0.0f, 0.0f, 0.0f);
+  std::vector<Quad> q = Print(u"AB", 'c');
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_NEAR(q[0].x0, 0.5f - 0.15f, 1e-4);
+  TXT_SetBox(0.3f, 0.2f, -100.0f, -100.0f);
+  q = Print(u"AB", 'c');
+  EXPECT_NEAR(q[0].x0, 0.3f - 0.15f, 1e-4);
+  EXPECT_NEAR(q[0].y0, 0.2f - 0.05f, 1e-4);
+
+  // Two lines centred as a block: their middles lie 0.05 above and below the centre.
+  TXT_SetBox(0.0f, 0.0f, 1.0f, 1.0f);
+  q = Print(u"A\nA", 'C');
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_NEAR(q[0].y0 + 0.05f, 0.45f, 1e-4);
+  EXPECT_NEAR(q[1].y0 + 0.05f, 0.55f, 1e-4);
+
+  // A turned print turns every glyph about the pivot: a half turn about the box's
+  // corner mirrors the glyph through it.
+  TXT_SetBox(0.5f, 0.5f, 1.0f, 1.0f);
+  TXT_SetRotation(3.14159265f, 0.5f, 0.5f);
+  q = Print(u"A", 'l');
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_NEAR(q[0].x0, 0.5f, 1e-3);
+  EXPECT_NEAR(q[0].x1, 0.4f, 1e-3);
+  TXT_SetRotation(0.0f, 0.0f, 0.0f);
+}
+
+
 TEST(GlyphFileTest, MalformedFilesAreRefused) {
   const char* cases[] = {
       "",                                                      // nothing
