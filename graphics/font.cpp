@@ -13,14 +13,8 @@
 #include "graphics/quad.h"
 #include "graphics/render.h"
 #include "graphics/texture.h"
-#if __has_include("ui/page.h")
 #include "ui/page.h"
 #include "ui/widget.h"
-#define ZB_TEXT_STYLES 1
-#else
-#include "ui/pending.h"
-#define ZB_TEXT_STYLES 0
-#endif
 
 namespace {
 
@@ -246,20 +240,14 @@ bool UpperAlign(char a) { return a == 'C' || a == 'L' || a == 'R' || a == 'J'; }
 
 // A style item's sizes replace the print's.
 void StyleSizes(f32* sizeX, f32* sizeY) {
-#if ZB_TEXT_STYLES
   if (s_Text.style) {
     *sizeX = s_Text.style->sizeX;
     *sizeY = s_Text.style->sizeY;
   }
-#else
-  (void)sizeX;
-  (void)sizeY;
-#endif
 }
 
 // A style item gives the colour, effect, blend and sizes of a print.
 void ApplyStyle(f32* sizeX, f32* sizeY) {
-#if ZB_TEXT_STYLES
   if (s_Text.style) {
     s_Text.r = s_Text.style->r;
     s_Text.g = s_Text.style->g;
@@ -267,7 +255,6 @@ void ApplyStyle(f32* sizeX, f32* sizeY) {
     TXT_SetEffect(s_Text.style->mode, -1.0f);
     s_Text.blend = s_Text.style->blend;
   }
-#endif
   StyleSizes(sizeX, sizeY);
 }
 

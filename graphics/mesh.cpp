@@ -109,7 +109,7 @@ bool MESH_CheckImage(const u8* image, u32 size, MeshLayout* out) {
     std::memcpy(&si, image + l.subsetOffset + (u64)s * MESH_SUBSET_SIZE, sizeof si);
     if (si.materialSlot < 0 || si.materialSlot >= MESH_MATERIAL_SLOTS || si.primitiveCount < 0 ||
         si.minIndex < 0 || si.vertexCount < 0 || si.startIndex < 0 ||
-        si.indexCount != si.primitiveCount * 3 ||
+        (i64)si.indexCount != (i64)si.primitiveCount * 3 ||
         (u64)si.startIndex + (u64)si.indexCount > l.indexCount ||
         (u64)si.minIndex + (u64)si.vertexCount > l.vertexCount)
       return false;

@@ -281,6 +281,11 @@ WindowHandle PLAT_CreateWindow(const char* title, i32 x, i32 y, i32 width, i32 h
   if (!sdl) return nullptr;
   *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false};
   s_main = slot;
+  // The window procedure may ask for a smallest size.
+  MinMaxInfo limits{0, 0};
+  PLAT_SendMessage(slot, WM_GETMINMAXINFO, 0, (LPARAM)&limits);
+  if (limits.minTrackWidth > 0 && limits.minTrackHeight > 0)
+    SDL_SetWindowMinimumSize(sdl, limits.minTrackWidth, limits.minTrackHeight);
   if (style & WS_VISIBLE) PLAT_SetWindowStyle(slot, style);
   return slot;
 }
@@ -356,7 +361,8 @@ bool PLAT_PeekMessage(WindowMessage* msg) {
 bool PLAT_GetMessage(WindowMessage* msg) {
   for (;;) {
     if (PLAT_PeekMessage(msg)) return msg->message != WM_QUIT;
-    if (PLAT_ScriptActive() || !s_videoStarted) continue;  // scripted frames never wait
+    if (PLAT_ScriptActive()) continue;  // scripted frames never wait
+    if (!s_videoStarted) return false;   // nothing could ever arrive
     SDL_Event e;
     if (SDL_WaitEvent(&e)) Translate(e);
   }

@@ -40,11 +40,6 @@ StateHandler s_profilePagesOverride = nullptr;
 
 StateId s_firstState = STATE_MAINMENU;
 
-// The loop channels of the board; they move into the board's play state when the
-// board module lands.
-i32 s_slideLoop = -1;
-i32 s_plasmaLoop = -1;
-
 void PushHistory(StateId next) {
   if (g_Screen.historyDepth >= STATE_HISTORY_SIZE) {
     memmove(g_Screen.history, g_Screen.history + 1, sizeof(i32) * (STATE_HISTORY_SIZE - 1));
@@ -196,8 +191,8 @@ bool GAME_Load() {
 
   g_Screen.levelTrack = 0;
 
-  s_slideLoop = SND_AddLoop(SND_FindSample("SND_SLIDING"), 0.1f, 0.2f, 0.9f, true);
-  s_plasmaLoop = SND_AddLoop(SND_FindSample("SND_MOVEPLASMA"), 0.5f, 1.0f, 0.8f, true);
+  GRID_Play.slideLoop = SND_AddLoop(SND_FindSample("SND_SLIDING"), 0.1f, 0.2f, 0.9f, true);
+  GRID_Play.plasmaLoop = SND_AddLoop(SND_FindSample("SND_MOVEPLASMA"), 0.5f, 1.0f, 0.8f, true);
 
   STATE_Set(s_firstState, false, false);
   return true;
