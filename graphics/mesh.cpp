@@ -367,6 +367,24 @@ Vec3* MESH_VertexWorldOf(Vec3* out, i32 id, Transform* transform, i32 vertex) {
   return out;
 }
 
+Matrix4* MESH_FaceFrameOf(Matrix4* out, i32 id, Transform* transform, const i32 face[3], bool inverse) {
+  Vec3 p[3];
+  for (int k = 0; k < 3; ++k) MESH_VertexWorldOf(&p[k], id, transform, face[k]);
+  Vec3 e1 = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
+  Vec3 e2 = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+  VEC_Normalise(&e1);
+  VEC_Normalise(&e2);
+  Vec3 n = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+  if (!inverse) {
+    MATRIX_FromDirUp(out, e1, &n);
+    MATRIX_PostTranslate(out, p[0]);
+  } else {
+    MATRIX_FromDirUpT(out, e1, &n);
+    MATRIX_PreTranslate(out, {-p[0].x, -p[0].y, -p[0].z});
+  }
+  return out;
+}
+
 MeshRecord* MESH_Get(i32 id) { return id >= 0 && id < MESH_ROWS ? &s_rows[id] : nullptr; }
 i32 MESH_Count() { return s_count; }
 
