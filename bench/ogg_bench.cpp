@@ -9,17 +9,9 @@
 #include <string>
 
 #include "audio/soundcache.h"
-#include "core/app.h"
-#include "core/input.h"
-#include "core/timing.h"
 #include "platform/files.h"
 #include "support/audio_fixtures.h"
 
-// Weak stand-ins while the application, timing and input modules are not in the library.
-__attribute__((weak)) AppState g_App;
-__attribute__((weak)) TimeState g_Time;
-__attribute__((weak)) KeyboardState g_Keys;
-__attribute__((weak)) void MOUSE_Show(bool) {}
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "scene/pending.h"
 #include "screens/pending.h"
 #include "screens/state.h"
-#include "ui/pending.h"
+#include "ui/widget.h"
 
 AppState g_App;
 

@@ -23,7 +23,7 @@ bool g_FatalShown = false;
 bool ShowBox(const char* title, const char* text, PLAT_BoxButtons buttons, PLAT_BoxIcon icon) {
   PLAT_BoxResult r = PLAT_MessageBox(title, text, buttons, icon);
   if (r == PLAT_RESULT_NO_DISPLAY) {
-    LOG_Print("Message box (no display, answered Cancel) : %s : %s", title, text);
+    LOG_Print("Message box not shown (no display) : %s : %s", title, text);
     return false;
   }
   return r == PLAT_RESULT_OK;

@@ -8,15 +8,7 @@
 #include "audio/dsutil.h"
 #include "audio/sound.h"
 #include "audio/soundcache.h"
-#include "core/app.h"
-#include "core/input.h"
-#include "core/timing.h"
 
-// Weak stand-ins while the application, timing and input modules are not in the library.
-__attribute__((weak)) AppState g_App;
-__attribute__((weak)) TimeState g_Time;
-__attribute__((weak)) KeyboardState g_Keys;
-__attribute__((weak)) void MOUSE_Show(bool) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

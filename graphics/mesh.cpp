@@ -109,7 +109,7 @@ bool MESH_CheckImage(const u8* image, u32 size, MeshLayout* out) {
     std::memcpy(&si, image + l.subsetOffset + (u64)s * MESH_SUBSET_SIZE, sizeof si);
     if (si.materialSlot < 0 || si.materialSlot >= MESH_MATERIAL_SLOTS || si.primitiveCount < 0 ||
         si.minIndex < 0 || si.vertexCount < 0 || si.startIndex < 0 ||
-        si.indexCount != si.primitiveCount * 3 ||
+        (i64)si.indexCount != (i64)si.primitiveCount * 3 ||
         (u64)si.startIndex + (u64)si.indexCount > l.indexCount ||
         (u64)si.minIndex + (u64)si.vertexCount > l.vertexCount)
       return false;
@@ -364,6 +364,24 @@ Vec3* MESH_VertexWorldOf(Vec3* out, i32 id, Transform* transform, i32 vertex) {
   const MeshRecord& r = s_rows[id];
   if (vertex < 0 || (u32)vertex >= r.layout.vertexCount) return out;
   MATRIX_TransformPoint(XFORM_GetMatrix(transform), VertexPos(&r, (u32)vertex, false), out);
+  return out;
+}
+
+Matrix4* MESH_FaceFrameOf(Matrix4* out, i32 id, Transform* transform, const i32 face[3], bool inverse) {
+  Vec3 p[3];
+  for (int k = 0; k < 3; ++k) MESH_VertexWorldOf(&p[k], id, transform, face[k]);
+  Vec3 e1 = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
+  Vec3 e2 = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+  VEC_Normalise(&e1);
+  VEC_Normalise(&e2);
+  Vec3 n = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+  if (!inverse) {
+    MATRIX_FromDirUp(out, e1, &n);
+    MATRIX_PostTranslate(out, p[0]);
+  } else {
+    MATRIX_FromDirUpT(out, e1, &n);
+    MATRIX_PreTranslate(out, {-p[0].x, -p[0].y, -p[0].z});
+  }
   return out;
 }
 

@@ -66,6 +66,9 @@ void MESH_RenderWith(i32 id, Transform* transform);
 // The face whose first vertex lies nearest to the point: its three vertex indices.
 bool MESH_NearestFaceOf(i32 id, Transform* transform, Vec3 point, i32 face[3]);
 Vec3* MESH_VertexWorldOf(Vec3* out, i32 id, Transform* transform, i32 vertex);
+// A frame on a face: forward along its first edge, up along its normal, origin at its
+// first vertex; with inverse, the exact inverse of that frame.
+Matrix4* MESH_FaceFrameOf(Matrix4* out, i32 id, Transform* transform, const i32 face[3], bool inverse);
 
 MeshRecord* MESH_Get(i32 id);  // null outside 0..600
 i32 MESH_Count();

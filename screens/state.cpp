@@ -14,7 +14,8 @@
 #include "graphics/texture.h"
 #include "puzzle/board.h"
 #include "screens/pending.h"
-#include "ui/pending.h"
+#include "ui/page.h"
+#include "ui/widget.h"
 #include <cstdio>
 #include <cstring>
 

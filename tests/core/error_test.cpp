@@ -37,7 +37,7 @@ TEST_F(Errors, BadResourcesSetsQuitOnce) {
   ERROR_BadResources("Second");
   std::string log = Log();
   EXPECT_NE(log.find("Get Latest Version : Illegal Tag : PG01"), std::string::npos);
-  EXPECT_NE(log.find("Message box (no display, answered Cancel) : Illegal Tag : PG01"), std::string::npos);
+  EXPECT_NE(log.find("Message box not shown (no display) : Illegal Tag : PG01"), std::string::npos);
   EXPECT_EQ(log.find("Second"), std::string::npos);
 }
 

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/archive.h"
+#include "core/archive_write.h"
+#include "ui/page.h"
 #include "graphics/batch.h"
 #include "graphics/font.h"
 #include "graphics/language.h"
@@ -197,6 +201,69 @@ TEST_F(FontTest, EffectsMoveTheGlyphQuad) {
   // The print put the effect back: the next glyph sits where layout puts it.
   std::vector<Quad> q = Print(u"A", 'l');
   EXPECT_NEAR(q[0].x0, 0.1f, 1e-5);
+}
+
+TEST_F(FontTest, BoxFormsAndCentredBlocks) {
+  // Whole screen, and a screen-wide box centred on x0.
+  TXT_SetBox(-100.0f, 0.0f, 0.0f, 0.0f);
+  std::vector<Quad> q = Print(u"AB", 'c');
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_NEAR(q[0].x0, 0.5f - 0.15f, 1e-4);
+  TXT_SetBox(0.3f, 0.2f, -100.0f, -100.0f);
+  q = Print(u"AB", 'c');
+  EXPECT_NEAR(q[0].x0, 0.3f - 0.15f, 1e-4);
+  EXPECT_NEAR(q[0].y0, 0.2f - 0.05f, 1e-4);
+
+  // Two lines centred as a block: their middles lie 0.05 above and below the centre.
+  TXT_SetBox(0.0f, 0.0f, 1.0f, 1.0f);
+  q = Print(u"A\nA", 'C');
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_NEAR(q[0].y0 + 0.05f, 0.45f, 1e-4);
+  EXPECT_NEAR(q[1].y0 + 0.05f, 0.55f, 1e-4);
+
+  // A turned print turns every glyph about the pivot: a half turn about the box's
+  // corner mirrors the glyph through it.
+  TXT_SetBox(0.5f, 0.5f, 1.0f, 1.0f);
+  TXT_SetRotation(3.14159265f, 0.5f, 0.5f);
+  q = Print(u"A", 'l');
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_NEAR(q[0].x0, 0.5f, 1e-3);
+  EXPECT_NEAR(q[0].x1, 0.4f, 1e-3);
+  TXT_SetRotation(0.0f, 0.0f, 0.0f);
+}
+
+
+// A style from the page store's style table gives a print its sizes; the print then
+// drops the style again.
+TEST_F(FontTest, StyleItemSizesLastOnePrint) {
+  char pattern[] = "/tmp/zb_text_XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  std::vector<LmoSource> sources = {
+      LMOW_FromText(LMO_GAMEID_CID, "#GAMEID ZEMB\n"),
+      LMOW_FromText("PAG_STYLE", "TXT \"\" 0 0 0.3 0 0.25 1 0 0 3 2 2.5 67 0 2\nONA Big\n")};
+  std::string error;
+  ASSERT_TRUE(LMOW_Write((folder + "/Styles.lmo").c_str(), sources, &error)) << error;
+  char here[1024];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  ASSERT_TRUE(LMO_FindArchives("ZEMB"));
+  PAG_LoadStyles();
+  EXPECT_EQ(chdir(here), 0);
+  std::system(("rm -rf '" + folder + "'").c_str());
+  ASSERT_NE(PAG_FindStyle("Big"), nullptr);
+  const f32 styleX = PAG_FindStyle("Big")->sizeX;
+
+  f32 w = 0;
+  TXT_SetBoxItem("Big");
+  TXT_Measure(u"A", 1, 1, &w, nullptr, nullptr);
+  EXPECT_NEAR(w, 0.1f * styleX, 1e-5);
+  std::vector<Quad> q = Print(u"A", 'l');
+  ASSERT_EQ(q.size(), 1u);
+  TXT_Measure(u"A", 1, 1, &w, nullptr, nullptr);
+  EXPECT_NEAR(w, 0.1f, 1e-5);
+  TXT_SetBoxItem("NoSuchStyle");
+  TXT_Measure(u"A", 1, 1, &w, nullptr, nullptr);
+  EXPECT_NEAR(w, 0.1f, 1e-5);
 }
 
 TEST(GlyphFileTest, MalformedFilesAreRefused) {

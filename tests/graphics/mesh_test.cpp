@@ -189,6 +189,13 @@ TEST_F(MeshTest, NearestFaceWalksEachSubsetsOwnIndices) {
   MESH_VertexWorldOf(&w, id, &t, 3);
   EXPECT_EQ(w.x, 11.0f);
   EXPECT_EQ(w.y, 1.0f);
+  // The inverse frame undoes the frame.
+  Matrix4 f, inv, prod;
+  MESH_FaceFrameOf(&f, id, &t, face, false);
+  MESH_FaceFrameOf(&inv, id, &t, face, true);
+  MATRIX_Multiply(&inv, &prod, &f);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(prod.m[r][c], r == c ? 1.0f : 0.0f, 1e-5) << r << c;
 }
 
 }  // namespace

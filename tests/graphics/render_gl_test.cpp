@@ -187,6 +187,15 @@ TEST_F(GlRenderTest, ReleasedAndReloadedSlotDrawsTheNewTexture) {
   ExpectNear(At(Read(), 32, 32), {0, 255, 0}, 0, "reloaded");
 }
 
+TEST_F(GlRenderTest, CompressedTextureDraws) {
+  std::vector<u8> dds = TEST_DdsDxt1(8, 8, 0x07E0);  // green blocks
+  i32 slot = TEX_Load("TEX_DXT", dds.data(), (u32)dds.size());
+  ASSERT_NE(slot, 0);
+  EXPECT_EQ(TEX_Get(slot)->hasAlpha, 0);
+  Quad(0, 0, 64, 64, 0xFFFFFFFF, slot, 0);
+  ExpectNear(At(Read(), 32, 32), {0, 255, 0}, 0, "DXT1");
+}
+
 TEST_F(GlRenderTest, BothBackBufferSizesAndModeChangesKeepTextures) {
   std::vector<u8> blue = TEST_Bmp24(2, 2, 0, 0, 255);
   i32 slot = TEX_Load("TEX_BLUE", blue.data(), (u32)blue.size());

@@ -1,0 +1,178 @@
+// What pages and widgets draw, read back from the recording device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/config.h"
+#include "core/input.h"
+#include "core/timing.h"
+#include "graphics/batch.h"
+#include "graphics/device.h"
+#include "graphics/font.h"
+#include "graphics/render.h"
+#include "graphics/texture.h"
+#include "platform/d3d/recording.h"
+#include "ui/page.h"
+#include "ui/page_draw.h"
+#include "ui/widget.h"
+
+namespace {
+
+class PageRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_Display = {1, 800, 600, 0, 0};
+        g_App.quit = 0;
+        TEX_Reset();
+        DEV_SetDeviceForTests(&dev);
+        RND_ResetCache();
+        PAG_ResetAll();
+        std::memset(&g_Mouse, 0, sizeof g_Mouse);
+        std::memset(&g_widgets, 0, sizeof g_widgets);
+        g_Time.frameSeconds = 0.02f;
+        UI_ResetFrameState();
+        dev.ClearLog();
+    }
+    void TearDown() override { DEV_SetDeviceForTests(nullptr); }
+
+    void Page(const std::string& text) {
+        PAG_Select(0);
+        PAG_Current()->textCount = PAG_Current()->pictureCount = 0;
+        PAG_Parse(text.data(), u32(text.size()));
+    }
+    // The quads drawn since the log was last cleared.
+    std::vector<std::vector<ScreenVertex>> Quads() const {
+        std::vector<std::vector<ScreenVertex>> out;
+        for (const RecordedCall& c : dev.calls) {
+            if (c.name != "DrawPrimitiveUP" || c.data.size() != 4 * sizeof(ScreenVertex)) continue;
+            std::vector<ScreenVertex> v(4);
+            std::memcpy(v.data(), c.data.data(), c.data.size());
+            out.push_back(v);
+        }
+        return out;
+    }
+    static u32 Alpha(const ScreenVertex& v) { return v.diffuse >> 24; }
+    static u32 Red(const ScreenVertex& v) { return (v.diffuse >> 16) & 0xff; }
+
+    RecordingDevice dev;
+};
+
+TEST_F(PageRenderTest, EmptyPageDrawsNothing) {
+    Page("");
+    UI_BeginFrame();
+    EXPECT_EQ(PAG_Run(0), 0);
+    EXPECT_EQ(dev.Count("DrawPrimitiveUP"), 0u);
+}
+
+TEST_F(PageRenderTest, PanelsDrawTheirPieces) {
+    // A window panel: background, two edges, two sides and four corners; a plain panel:
+    // border and inside.
+    Page("PIC \"dialog\" 0.5 0.5 0.2 0.2\nPIC \"simple\" 0.5 0.5 0.2 0.2\n");
+    UI_BeginFrame();
+    PAG_DrawPictures(0);
+    std::vector<std::vector<ScreenVertex>> q = Quads();
+    ASSERT_EQ(q.size(), 11u);
+    // The plain panel's border is grown by 0.002 across: 0.298 x 800 = 238.4 pixels.
+    EXPECT_NEAR(q[9][0].x, 238.4f, 0.01f);
+    EXPECT_EQ(Red(q[9][0]), 76u);  // grey 0.3
+    EXPECT_EQ(Red(q[10][0]), 0u);  // black inside
+}
+
+TEST_F(PageRenderTest, FadedPageFadesPlainPicturesButNotGlowingOnes) {
+    // PIC "t" x y halfW halfH u0 v0 u1 v1 r g b blend angle layer effect spin buttonId
+    Page("PIC \"TEX_FX_WHITE\" 0.2 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0 0 0 0 0\n"
+         "PIC \"TEX_FX_WHITE\" 0.7 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0 0 0 0 3\n");
+    g_Mouse.x = g_Mouse.y = 0.0f;
+    UI_BeginFrame();
+    PAG_SetAlpha(0.5f);
+    PAG_Run(0);
+    std::vector<std::vector<ScreenVertex>> q = Quads();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(Alpha(q[0][0]), 127u);
+    EXPECT_EQ(Alpha(q[1][0]), 255u);
+    EXPECT_EQ(Red(q[1][0]), u32(255 * 0.7f));  // no glow: k = 0.7
+}
+
+TEST_F(PageRenderTest, GlowBrightensAndGrowsTheButtonPicture) {
+    Page("PIC \"TEX_FX_WHITE\" 0.5 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0 0 0 0 3\n");
+    g_Mouse.x = g_Mouse.y = 0.5f;
+    for (int i = 0; i < 100; ++i) {
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+    }
+    f32 glow = PAG_Slot(0)->pictures[0].glow;
+    EXPECT_NEAR(glow, 0.4f, 0.01f);
+    std::vector<std::vector<ScreenVertex>> q = Quads();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(Red(q[0][0]), u32(255 * (0.7f + 0.5f * glow)));
+    // Scaled by 1 + 0.3 x glow about the centre (and turned a little).
+    f32 dx = q[0][3].x - q[0][0].x, dy = q[0][3].y - q[0][0].y;
+    f32 diagonal = std::sqrt(dx * dx + dy * dy);
+    f32 plain = std::sqrt(160.0f * 160.0f + 120.0f * 120.0f);
+    EXPECT_NEAR(diagonal / plain, 1.0f + 0.3f * glow, 0.01f);
+}
+
+TEST_F(PageRenderTest, CheckBoxShowsItsTickInTheLowerQuarter) {
+    i32 on = 1;
+    UI_BeginFrame();
+    UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+    on = 0;
+    UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+    std::vector<std::vector<ScreenVertex>> q = Quads();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_FLOAT_EQ(q[0][0].v, 0.5f);
+    EXPECT_FLOAT_EQ(q[1][0].v, 0.0f);
+}
+
+TEST_F(PageRenderTest, ButtonBarRowFollowsHoverAndPress) {
+    auto barV = [&](f32 mx, bool left) {
+        g_Mouse.x = mx;
+        g_Mouse.y = 0.5f;
+        g_Mouse.leftPressed = left && !g_Mouse.leftDown;
+        g_Mouse.leftDown = left;
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_TextButton(nullptr, 1, "", 0.5f, 0.5f, 0.2f, 0);
+        return Quads().at(0)[0].v;
+    };
+    EXPECT_FLOAT_EQ(barV(0.0f, false), 0.0f);
+    EXPECT_FLOAT_EQ(barV(0.5f, false), 0.33203125f);
+    EXPECT_FLOAT_EQ(barV(0.5f, true), 0.6640625f);
+}
+
+// A fixture font: texture 100 x 100 texels; '-' at u 0.3, 'a' at u 0.1, each 10 wide.
+const char kGlyphs[] =
+    "32, 0, 0, 0, 0, 10, 0, 90, 90\n"
+    "63, 10, 10, 0, 5, 10, 0, 0, 0\n"
+    "97, 10, 10, 0, 5, 10, 0, 10, 0\n"
+    "45, 10, 10, 0, 5, 10, 0, 30, 0\n"
+    "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
+
+TEST_F(PageRenderTest, PasswordIsMaskedAtEveryLength) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    for (size_t length : {size_t(5), size_t(130), size_t(199)}) {
+        std::u16string text(length, u'a');
+        std::vector<char16_t> buffer(text.begin(), text.end());
+        buffer.push_back(0);
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_EditBox(buffer.data(), 512, 0.5f, 0.5f, 0.45f, 0.02f, 1.0f, 'l', 1, 0, 0, 0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_EQ(q.size(), length) << length;
+        for (const auto& glyph : q) EXPECT_FLOAT_EQ(glyph[0].u, 0.3f) << length;
+        EXPECT_EQ(std::u16string(buffer.data()), text);
+    }
+    TXT_FreeFont(font);
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+// Widgets driven by scripted mouse and keyboard state, one frame at a time.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/input.h"
+#include "core/timing.h"
+#include "platform/keys.h"
+#include "ui/widget.h"
+
+namespace {
+
+class WidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::memset(&g_Mouse, 0, sizeof g_Mouse);
+        std::memset(&g_Keys, 0, sizeof g_Keys);
+        g_Time.frameSeconds = 1.0f / 60.0f;
+        g_Time.gameSeconds = 1.0f / 60.0f;
+        std::memset(&g_widgets, 0, sizeof g_widgets);
+        UI_ResetFrameState();
+    }
+
+    // Starts a frame with the mouse at (x, y), the left button held or not.
+    void Frame(f32 x, f32 y, bool left = false) {
+        std::memset(g_Keys.pressed, 0, sizeof g_Keys.pressed);
+        g_Keys.lastKey = 0;
+        g_Keys.typedName = g_Keys.typedText = 0;
+        g_Mouse.x = x;
+        g_Mouse.y = y;
+        g_Mouse.leftPressed = left && !g_Mouse.leftPrevious;
+        g_Mouse.leftPrevious = g_Mouse.leftDown = left;
+        UI_BeginFrame();
+    }
+
+    void Type(char16_t c) {
+        g_Keys.typedName = g_Keys.typedText = c;
+        g_Keys.lastKey = 'A';
+    }
+    void Press(i32 vk) {
+        g_Keys.pressed[vk] = 1;
+        if (vk != VK_RETURN) g_Keys.lastKey = vk;
+    }
+};
+
+TEST_F(WidgetTest, ClickNeedsPressAndReleaseOverTheSameButton) {
+    struct Case {
+        f32 pressX, releaseX;
+        bool clicked;
+    } cases[] = {{0.5f, 0.5f, true}, {0.5f, 0.9f, false}, {0.9f, 0.5f, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        Frame(c.pressX, 0.5f, true);
+        EXPECT_FALSE(UI_TextButton(nullptr, 7, "Go", 0.5f, 0.5f, 0.2f, 0));
+        Frame(c.releaseX, 0.5f, true);
+        EXPECT_FALSE(UI_TextButton(nullptr, 7, "Go", 0.5f, 0.5f, 0.2f, 0));
+        Frame(c.releaseX, 0.5f, false);
+        EXPECT_EQ(UI_TextButton(nullptr, 7, "Go", 0.5f, 0.5f, 0.2f, 0), c.clicked);
+        EXPECT_EQ(g_widgets.clickedValue, c.clicked ? 7 : 0);
+    }
+}
+
+TEST_F(WidgetTest, OverlappingButtonsOnlyTheFirstDrawnAnswers) {
+    for (bool left : {true, false}) {
+        Frame(0.5f, 0.5f, left);
+        bool first = UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
+        bool second = UI_TextButton(nullptr, 2, "B", 0.51f, 0.5f, 0.2f, 0);
+        if (!left) {
+            EXPECT_TRUE(first);
+            EXPECT_FALSE(second);
+            EXPECT_EQ(g_widgets.clickedValue, 1);
+        }
+    }
+}
+
+TEST_F(WidgetTest, RadioButtonStoresItsValueInTheVariable) {
+    i32 choice = 3;
+    Frame(0.5f, 0.5f, true);
+    UI_TextButton(&choice, 5, "Five", 0.5f, 0.5f, 0.2f, 0);
+    Frame(0.5f, 0.5f, false);
+    EXPECT_TRUE(UI_TextButton(&choice, 5, "Five", 0.5f, 0.5f, 0.2f, 0));
+    EXPECT_EQ(choice, 5);
+    EXPECT_EQ(g_widgets.clickedValue, 0);
+}
+
+TEST_F(WidgetTest, SelectedImageButtonDoesNotAnswer) {
+    i32 choice = 4;
+    Frame(0.5f, 0.5f, true);
+    EXPECT_FALSE(UI_ImageButton(&choice, 4, 6, 5, 0.5f, 0.5f, 0.05f, -1.0f, 0, 0, 0));
+    EXPECT_EQ(g_Mouse.leftPressed, 1);  // not consumed
+    choice = 0;
+    EXPECT_TRUE(UI_ImageButton(&choice, 4, 6, 5, 0.5f, 0.5f, 0.05f, -1.0f, 0, 0, 0));
+    EXPECT_EQ(choice, 4);
+    // The press is consumed: a second button under it sees nothing.
+    EXPECT_FALSE(UI_ImageButton(nullptr, 9, 6, 5, 0.5f, 0.5f, 0.05f, -1.0f, 0, 0, 0));
+}
+
+TEST_F(WidgetTest, HotKeyStoresTheValueWithoutClicking) {
+    Frame(0.0f, 0.0f);
+    g_Keys.lastKey = 'Q';
+    EXPECT_FALSE(UI_TextButton(nullptr, 11, "Quit", 0.5f, 0.5f, 0.2f, 'Q'));
+    EXPECT_EQ(g_widgets.clickedValue, 11);
+}
+
+TEST_F(WidgetTest, HoverSoundOncePerApproach) {
+    // Resting hover scale is 1.0; it plays as hovering begins from rest.
+    Frame(0.5f, 0.5f);
+    UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
+    EXPECT_GT(g_widgets.hoverScale[1], 1.001f);
+    // Off and straight back: the scale has not settled, so no second sound is due.
+    for (int i = 0; i < 3; ++i) {
+        Frame(0.0f, 0.0f);
+        UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
+    }
+    EXPECT_GT(g_widgets.hoverScale[1], 1.001f);
+    // After a long rest the scale is back at 1.0 and a new approach may sound again.
+    for (int i = 0; i < 200; ++i) {
+        Frame(0.0f, 0.0f);
+        UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
+    }
+    EXPECT_LE(g_widgets.hoverScale[1], 1.001f);
+}
+
+TEST_F(WidgetTest, CheckBoxTogglesAndNullDoesNot) {
+    i32 on = 0;
+    Frame(0.5f, 0.5f, true);
+    UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+    EXPECT_EQ(on, 1);
+    Frame(0.5f, 0.5f, true);  // held, not pressed again
+    UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+    EXPECT_EQ(on, 1);
+    Frame(0.5f, 0.5f, false);
+    Frame(0.5f, 0.5f, true);
+    UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+    EXPECT_EQ(on, 0);
+    Frame(0.5f, 0.5f, false);
+    Frame(0.5f, 0.5f, true);
+    UI_CheckBox(nullptr, 0.5f, 0.5f, 1.0f);
+}
+
+TEST_F(WidgetTest, InactiveAndDisabledWidgetsIgnoreTheMouse) {
+    i32 on = 0;
+    Frame(0.5f, 0.5f, true);
+    UI_SetInactive(1, 0);
+    UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+    UI_SetInactive(0, 0);
+    UI_SetDisabled(1);
+    UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(g_widgets.hoveredNow, 0);
+}
+
+TEST_F(WidgetTest, SliderClickNearLeftEdgeAndArrows) {
+    f32 v = 0.5f;
+    // Bar from 0.3 to 0.7 at scale 1.
+    Frame(0.3005f, 0.5f, true);
+    UI_Slider(&v, "Volume", 0.5f, 0.5f, 0.2f, 1);
+    EXPECT_NEAR(v, 0.01f, 0.002f);
+    EXPECT_GT(v, 0.0f);
+    EXPECT_EQ(g_Mouse.leftPressed, 0);  // consumed by the drag
+    // Left arrow at x = 0.5 - 0.27.
+    Frame(0.23f, 0.5f, false);
+    UI_Slider(&v, "Volume", 0.5f, 0.5f, 0.2f, 1);
+    Frame(0.23f, 0.5f, true);
+    UI_Slider(&v, "Volume", 0.5f, 0.5f, 0.2f, 1);
+    EXPECT_EQ(v, 0.0f);
+    // Right arrow three times.
+    for (int i = 0; i < 3; ++i) {
+        Frame(0.77f, 0.5f, false);
+        UI_Slider(&v, "Volume", 0.5f, 0.5f, 0.2f, 1);
+        Frame(0.77f, 0.5f, true);
+        UI_Slider(&v, "Volume", 0.5f, 0.5f, 0.2f, 1);
+    }
+    EXPECT_NEAR(v, 0.3f, 1e-5f);
+}
+
+TEST_F(WidgetTest, SliderDragReachesTheEndsAndPausesOutside) {
+    f32 v = 0.5f;
+    Frame(0.5f, 0.5f, true);
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
+    Frame(0.6999f, 0.5f, true);
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
+    EXPECT_EQ(v, 1.0f);
+    Frame(0.5f, 0.9f, true);  // outside: the drag is suspended
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
+    EXPECT_EQ(v, 1.0f);
+    Frame(0.5f, 0.5f, true);  // back with the button still held
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
+    EXPECT_NEAR(v, 0.51f, 1e-4f);
+}
+
+TEST_F(WidgetTest, EditBoxTakesOneCharacterLessThanItsMaximum) {
+    char16_t text[64] = u"";
+    Frame(0.5f, 0.5f, true);
+    UI_EditBox(text, 20, 0.5f, 0.5f, 0.4f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    EXPECT_EQ(g_widgets.focusId, 1);
+    for (int i = 0; i < 25; ++i) {
+        Frame(0.5f, 0.5f, false);
+        Type(u'a');
+        UI_EditBox(text, 20, 0.5f, 0.5f, 0.4f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    }
+    EXPECT_EQ(std::u16string(text), std::u16string(19, u'a'));
+}
+
+TEST_F(WidgetTest, EditingKeysAndReturn) {
+    char16_t text[32] = u"abc";
+    auto run = [&] { return UI_EditBox(text, 32, 0.5f, 0.5f, 0.4f, 1.0f, 1.0f, 'l', 0, 0, 1, 0); };
+    Frame(0.5f, 0.5f, true);
+    run();  // focus, cursor at the end
+    Frame(0.5f, 0.5f);
+    Press(VK_LEFT);
+    run();
+    Frame(0.5f, 0.5f);
+    Press(VK_BACK);
+    run();
+    EXPECT_EQ(std::u16string(text), u"ac");
+    Frame(0.5f, 0.5f);
+    Press(VK_HOME);
+    Type(u'x');
+    run();
+    EXPECT_EQ(std::u16string(text), u"xac");
+    Frame(0.5f, 0.5f);
+    Press(VK_DELETE);
+    run();
+    EXPECT_EQ(std::u16string(text), u"xc");
+    Frame(0.5f, 0.5f);
+    Press(VK_RETURN);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(g_widgets.focusId, -1);
+}
+
+TEST_F(WidgetTest, FocusMovesWithPresses) {
+    char16_t a[16] = u"", b[16] = u"";
+    auto both = [&] {
+        UI_EditBox(a, 16, 0.5f, 0.3f, 0.2f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+        UI_EditBox(b, 16, 0.5f, 0.7f, 0.2f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    };
+    Frame(0.5f, 0.3f, true);
+    both();
+    EXPECT_EQ(g_widgets.focusId, 1);
+    Frame(0.5f, 0.3f, false);
+    both();
+    Frame(0.5f, 0.7f, true);
+    both();
+    EXPECT_EQ(g_widgets.focusId, 2);
+    Frame(0.5f, 0.7f, false);
+    both();
+    Frame(0.05f, 0.05f, true);
+    both();
+    EXPECT_EQ(g_widgets.focusId, -1);
+    // No edit box drawn in a frame: the focus is gone in the next.
+    Frame(0.5f, 0.3f, true);
+    both();
+    Frame(0.5f, 0.3f, false);
+    Frame(0.5f, 0.3f, false);
+    EXPECT_EQ(g_widgets.focusId, -1);
+}
+
+TEST_F(WidgetTest, GreedyEditBoxTakesKeysWithoutAClick) {
+    char16_t text[16] = u"";
+    Frame(0.0f, 0.0f);
+    Type(u'z');
+    UI_EditBox(text, 16, 0.5f, 0.5f, 0.2f, 1.0f, 1.0f, 'l', 0, 0, 0, 0);
+    EXPECT_EQ(std::u16string(text), u"z");
+}
+
+TEST_F(WidgetTest, TooltipShowsOnlyAfterTheMouseRests) {
+    auto hover = [&](f32 x) {
+        Frame(x, 0.5f);
+        TOOLTIP_Set(u"Help");
+        UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
+        TOOLTIP_Draw();
+    };
+    // Moving by more than 0.015 each frame never starts the timer.
+    for (int i = 0; i < 60; ++i) hover(0.46f + 0.02f * f32(i % 4));
+    EXPECT_EQ(g_widgets.tooltipTimer, 0.0f);
+    // Resting: after 0.8 s the timer passes the showing point, at most 1 s.
+    for (int i = 0; i < 60; ++i) hover(0.5f);
+    EXPECT_GT(g_widgets.tooltipTimer, 0.8f);
+    EXPECT_LE(g_widgets.tooltipTimer, 1.0f);
+    // The widget ends with the staged text emptied.
+    EXPECT_EQ(g_widgets.tooltipStaged[0], 0);
+    // Moving away fades it out within 0.3 s.
+    for (int i = 0; i < 20; ++i) {
+        Frame(0.0f, 0.0f);
+        UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
+        TOOLTIP_Draw();
+    }
+    EXPECT_EQ(g_widgets.tooltipTimer, 0.0f);
+}
+
+TEST_F(WidgetTest, TooltipKeyThatNoTooltipBearsStagesNothing) {
+    TOOLTIP_Set(u"t:NoSuchKey");
+    EXPECT_EQ(g_widgets.tooltipStaged[0], 0);
+    TOOLTIP_Set(nullptr);
+    EXPECT_EQ(g_widgets.tooltipStaged[0], 0);
+}
+
+TEST_F(WidgetTest, WidgetsPastTheNinetyNinthAreNotRun) {
+    Frame(0.5f, 0.5f, true);
+    for (int i = 0; i < 99; ++i) UI_Label("x", 0.1f, 0.1f);
+    i32 on = 0;
+    UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(g_widgets.nextId, 101u);
+    f32 v = 0.5f;
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 1);
+    EXPECT_EQ(v, 0.5f);
+}
+
+}  // namespace
