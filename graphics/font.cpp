@@ -46,6 +46,19 @@ TextState s_Text = {0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 1.0f, 0.0003f, -1, 0, 0.0f,
 
 // ---- Glyph files -------------------------------------------------------------
 
+// A number of the glyph file: integers saturate, floats that are not finite read as 0.
+i32 ParseInt(const char* token) {
+  long v = std::strtol(token, nullptr, 10);
+  if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
+  if (v < -0x7FFFFFFF) return -0x7FFFFFFF;
+  return i32(v);
+}
+
+f32 ParseFloat(const char* token) {
+  f32 v = std::strtof(token, nullptr);
+  return std::isfinite(v) ? v : 0.0f;
+}
+
 // Numbers separated by blanks, tabs, line ends, commas or brackets.
 struct NumberReader {
   const char* p;
@@ -68,16 +81,6 @@ struct NumberReader {
     token[n] = 0;
     return true;
   }
-  i32 Int() const {
-    long v = std::strtol(token, nullptr, 10);
-    if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
-    if (v < -0x7FFFFFFF) return -0x7FFFFFFF;
-    return i32(v);
-  }
-  f32 Float() const {
-    f32 v = std::strtof(token, nullptr);
-    return std::isfinite(v) ? v : 0.0f;
-  }
 };
 
 // One row of nine numbers; false when the data ends inside or before it.
@@ -87,17 +90,6 @@ bool ReadRow(NumberReader* r, char rows[9][32]) {
     std::memcpy(rows[i], r->token, sizeof(r->token));
   }
   return true;
-}
-
-i32 TokenInt(const char* t) {
-  NumberReader r;
-  std::memcpy(r.token, t, sizeof(r.token));
-  return r.Int();
-}
-f32 TokenFloat(const char* t) {
-  NumberReader r;
-  std::memcpy(r.token, t, sizeof(r.token));
-  return r.Float();
 }
 
 // ---- Layout ------------------------------------------------------------------
@@ -112,6 +104,9 @@ const Glyph* GlyphFor(const FontRecord* f, u32 c) {
 }
 
 bool Digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// One channel of a colour code: a digit 0..9 gives 0..1; anything else 0.
+f32 ColourDigit(char16_t c) { return Digit(c) ? f32(c - u'0') / 9.0f : 0.0f; }
 
 // The three-digit value of a code, 0 for missing digits.
 i32 ThreeDigits(const char16_t* p) {
@@ -283,11 +278,11 @@ bool TXT_ParseGlyphs(const char* text, u32 size, f32 texW, f32 texH, f32 advance
   i32 count = 0, highest = -1;
   bool ended = false, hasSpace = false, hasQuestion = false;
   while (ReadRow(&r, row)) {
-    if (TokenInt(row[8]) == -1) {
+    if (ParseInt(row[8]) == -1) {
       ended = true;
       break;
     }
-    i32 code = TokenInt(row[0]);
+    i32 code = ParseInt(row[0]);
     if (code < 0 || code > kMaxCode) {
       LOG_Print("Font : glyph code %d out of range", code);
       return false;
@@ -314,15 +309,15 @@ bool TXT_ParseGlyphs(const char* text, u32 size, f32 texW, f32 texH, f32 advance
   for (i32 i = 0; i < count; ++i) {
     ReadRow(&r, row);
     Glyph& g = glyphs[i];
-    g.code = TokenInt(row[0]);
-    g.width = TokenFloat(row[1]) / texW;
-    g.height = TokenFloat(row[2]) / texH;
-    g.xOffset = f32(TokenInt(row[3])) / texW;
-    g.yOffset = f32(TokenInt(row[4])) / texH;
-    g.advance = f32(TokenInt(row[5])) / texW + advanceAdd;
-    g.spare = TokenInt(row[6]);
-    g.u = TokenFloat(row[7]) / texW;
-    g.v = TokenFloat(row[8]) / texH;
+    g.code = ParseInt(row[0]);
+    g.width = ParseFloat(row[1]) / texW;
+    g.height = ParseFloat(row[2]) / texH;
+    g.xOffset = f32(ParseInt(row[3])) / texW;
+    g.yOffset = f32(ParseInt(row[4])) / texH;
+    g.advance = f32(ParseInt(row[5])) / texW + advanceAdd;
+    g.spare = ParseInt(row[6]);
+    g.u = ParseFloat(row[7]) / texW;
+    g.v = ParseFloat(row[8]) / texH;
     g.extension = extension ? 1 : 0;
     sum += g.advance;
   }
@@ -606,9 +601,9 @@ void TXT_Print(const char16_t* text, f32 alpha, f32 sizeX, f32 sizeY, char align
           continue;
         }
         if (k == u'C' && len == 5) {
-          cr = f32(text[i + 2] - u'0') / 9.0f;
-          cg = f32(text[i + 3] - u'0') / 9.0f;
-          cb = f32(text[i + 4] - u'0') / 9.0f;
+          cr = ColourDigit(text[i + 2]);
+          cg = ColourDigit(text[i + 3]);
+          cb = ColourDigit(text[i + 4]);
         } else if (k == u'H' && len == 3) {
           hidden = text[i + 2] == u'1';
         } else if (k == u'M' && len == 3) {

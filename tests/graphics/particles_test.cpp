@@ -167,6 +167,24 @@ TEST_F(ParticleTest, BurstsEmitTheirRateAtOnce) {
   }
 }
 
+TEST_F(ParticleTest, TwoParticleTypesBothAppear) {
+  PfxBuilder b;
+  b.types.resize(2);
+  b.types[1].texture = "TEX_OTHER";
+  b.emitters[0].ptypes = {0, 1};
+  b.emitters[0].er = 40;
+  const i32 slot = Load("PFX_TWO", b);
+  Start(slot);
+  PFX_Update(0.016f);
+  const EffectDefinition* d = PFX_Slot(slot)->definition;
+  i32 seen[2] = {0, 0};
+  for (i32 i = 0; i < PFX_Lists()->particleCount; ++i)
+    ++seen[PFX_Lists()->particles[i]->type == &d->types[0] ? 0 : 1];
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+  EXPECT_EQ(seen[0] + seen[1], 40);
+}
+
 TEST_F(ParticleTest, PausedGameMovesNothing) {
   Start(Load("PFX_P", PfxBuilder()));
   PFX_Update(0.0f);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/input.h"
 #include "core/timing.h"
 #include "graphics/device.h"
+#include "graphics/font.h"
 #include "graphics/quad.h"
 #include "graphics/render.h"
 #include "graphics/texture.h"
@@ -47,12 +50,34 @@ void Load(const char* name, const std::vector<u8>& png) {
     ASSERT_NE(TEX_Load(name, png.data(), u32(png.size())), 0) << name;
 }
 
+std::string ReadBuilt(const std::string& name) {
+    std::ifstream in(std::string(ZB_BINARY_DIR) + "/content/fonts/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A font of the font table from the files the build baked, without an archive.
+void LoadBuiltFont(const FontTableRow& row) {
+    std::string png = ReadBuilt(std::string(row.texture) + ".png");
+    std::string glyphs = ReadBuilt(std::string(row.glyphFile) + ".txt");
+    ASSERT_FALSE(png.empty() || glyphs.empty()) << row.texture;
+    i32 slot = TEX_Load(row.texture, reinterpret_cast<const u8*>(png.data()), u32(png.size()));
+    ASSERT_NE(slot, 0);
+    const TextureSlot* t = TEX_Get(slot);
+    FontRecord* font = TXT_Font(row.slot);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(glyphs.data(), u32(glyphs.size()), t->width, t->height, row.advanceAdd,
+                                false, font));
+    font->texture = slot;
+    font->scale = row.scale;
+    font->lineHeight = row.lineHeight;
+}
+
 const char kFixture[] =
     "PIC \"dialog\" 0.5 0.5 0.4 0.4\n"
     "TXT \"Play\" 0.5 0.25 0.15 0.05 0 1 1 1 0 1 1 67 1 0\n"
     "TXT \"\" 0.3 0.4 0.05 0.05 0 1 1 1 0 0.4 0.4 67 -3 0\nVAL 1\n"
     "TXT \"Volume\" 0.5 0.55 0.2 0.05 0 1 1 1 0 0.6 0.6 67 -1 0\nVAL 2\n"
-    "TXT \"Name\" 0.5 0.7 0.25 0.05 0 1 1 1 0 1 1 108 -2 0\nVAL 12\n";
+    "TXT \"Name\" 0.5 0.7 0.25 0.05 0 1 1 1 0 1 1 108 -2 2\nVAL 12\n";
 
 class PageGlTest : public testing::Test {
 protected:
@@ -87,6 +112,10 @@ protected:
         Load("TEX_WINDOWBACK", Bands(16, back, 1));
         Load("TEX_WINDOWEDGE", Bands(16, edge, 2));
 
+        for (const FontTableRow* row = TXT_FontTable(); row->languageKey != -1; ++row) LoadBuiltFont(*row);
+        TXT_SetFont(0);
+        TXT_Reset();
+
         PAG_ResetAll();
         PAG_Select(0);
         PAG_Parse(kFixture, sizeof kFixture - 1);
@@ -97,6 +126,7 @@ protected:
         UI_ResetFrameState();
     }
     void TearDown() override {
+        for (i32 slot = 0; slot < TXT_FONT_SLOTS; ++slot) TXT_FreeFont(TXT_Font(slot));
         TEX_ReleaseAll();
         DEV_SetDeviceForTests(nullptr);
     }

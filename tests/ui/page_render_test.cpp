@@ -12,6 +12,7 @@
 #include "core/timing.h"
 #include "graphics/batch.h"
 #include "graphics/device.h"
+#include "graphics/font.h"
 #include "graphics/render.h"
 #include "graphics/texture.h"
 #include "platform/d3d/recording.h"
@@ -142,6 +143,36 @@ TEST_F(PageRenderTest, ButtonBarRowFollowsHoverAndPress) {
     EXPECT_FLOAT_EQ(barV(0.0f, false), 0.0f);
     EXPECT_FLOAT_EQ(barV(0.5f, false), 0.33203125f);
     EXPECT_FLOAT_EQ(barV(0.5f, true), 0.6640625f);
+}
+
+// A fixture font: texture 100 x 100 texels; '-' at u 0.3, 'a' at u 0.1, each 10 wide.
+const char kGlyphs[] =
+    "32, 0, 0, 0, 0, 10, 0, 90, 90\n"
+    "63, 10, 10, 0, 5, 10, 0, 0, 0\n"
+    "97, 10, 10, 0, 5, 10, 0, 10, 0\n"
+    "45, 10, 10, 0, 5, 10, 0, 30, 0\n"
+    "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
+
+TEST_F(PageRenderTest, PasswordIsMaskedAtEveryLength) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    for (size_t length : {size_t(5), size_t(130), size_t(199)}) {
+        std::u16string text(length, u'a');
+        std::vector<char16_t> buffer(text.begin(), text.end());
+        buffer.push_back(0);
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_EditBox(buffer.data(), 512, 0.5f, 0.5f, 0.45f, 0.02f, 1.0f, 'l', 1, 0, 0, 0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_EQ(q.size(), length) << length;
+        for (const auto& glyph : q) EXPECT_FLOAT_EQ(glyph[0].u, 0.3f) << length;
+        EXPECT_EQ(std::u16string(buffer.data()), text);
+    }
+    TXT_FreeFont(font);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/app.h"
@@ -238,6 +241,25 @@ TEST_F(PageTest, SameNameInAnyCaseIsNotLoadedAgain) {
     EXPECT_FALSE(PAG_Load("pag_map", 0, true));
     EXPECT_EQ(p->textCount, 1);
     EXPECT_EQ(p->texts[0].hidden, 1);
+}
+
+TEST_F(PageTest, ShippedPagesReadWithoutIllegalTags) {
+    const std::string folder = std::string(ZB_SOURCE_DIR) + "/content/pages/";
+    DIR* dir = opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr);
+    int pages = 0;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() < 5 || name.substr(name.size() - 4) != ".Pag") continue;
+        std::ifstream in(folder + name, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        PageRecord* p = Parse(text);
+        EXPECT_EQ(g_App.quit, 0) << name;
+        EXPECT_GT(p->textCount + p->pictureCount, 0) << name;
+        ++pages;
+    }
+    closedir(dir);
+    EXPECT_GT(pages, 0);
 }
 
 }  // namespace

@@ -56,18 +56,18 @@ struct PType {
   float frameTime = 0;
 };
 
-struct CurveSpec {
+struct CurveKind {
   const char* name;
   int arrays;  // time + values
   float fallback[4];
 };
 
-const CurveSpec kEmitterCurves[] = {
+const CurveKind kEmitterCurves[] = {
     {"ER", 3, {1, 1}},        {"PLT", 3, {1, 1}},     {"PSM", 3, {1, 1}},
     {"PRM", 3, {0, 0}},       {"PCR", 3, {0, 0}},     {"EOD", 4, {0, 0, 0}},
     {"ED", 4, {0, 0, 1}},     {"ERD", 4, {0, 0, 0}},  {"EV", 3, {1, 1}},
 };
-const CurveSpec kTypeCurves[] = {
+const CurveKind kTypeCurves[] = {
     {"PS", 2, {1}}, {"PR", 2, {0}}, {"PC0", 5, {1, 1, 1, 1}}, {"PC1", 5, {1, 1, 1, 1}},
 };
 
@@ -98,12 +98,12 @@ void Numbers(std::istringstream& in, float* out, int n) {
   for (int i = 0; i < n; ++i) out[i] = Number(in);
 }
 
-bool ReadCurve(const CurveSpec* specs, size_t count, const std::string& key,
+bool ReadCurve(const CurveKind* kinds, size_t count, const std::string& key,
                std::istringstream& in, std::map<std::string, Curve>* curves) {
   for (size_t i = 0; i < count; ++i) {
-    if (key != specs[i].name) continue;
+    if (key != kinds[i].name) continue;
     Curve c;
-    c.arrays = specs[i].arrays;
+    c.arrays = kinds[i].arrays;
     std::vector<float> all;
     std::string t;
     while (in >> t) {
@@ -135,13 +135,13 @@ void AppendF(std::vector<unsigned char>* out, float v) {
 
 // Writes a curve's count into its record and its arrays (times, then each value array).
 void EmitCurve(std::vector<unsigned char>* out, size_t countAt, const Curve* c,
-               const CurveSpec& spec) {
+               const CurveKind& kind) {
   Curve fallback;
   if (!c) {
-    fallback.arrays = spec.arrays;
+    fallback.arrays = kind.arrays;
     for (float t : {0.0f, 1.0f}) {
       std::vector<float> key = {t};
-      for (int a = 1; a < spec.arrays; ++a) key.push_back(spec.fallback[a - 1]);
+      for (int a = 1; a < kind.arrays; ++a) key.push_back(kind.fallback[a - 1]);
       fallback.keys.push_back(key);
     }
     c = &fallback;
