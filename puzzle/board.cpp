@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/random.h"
+#include "graphics/texture.h"
 #include "puzzle/events.h"
 #include "puzzle/grid.h"
 
@@ -44,7 +45,8 @@ void GRID_Init() {
     GRID_CubeTypes[t].avail = 0;
   }
   GRID_ClearBoard();
-  // Texture slots are looked up by the game once the texture table stands.
+  for (i32 t = 1; GRID_CubeTypes[t].name; t++)
+    GRID_CubeTypes[t].textureSlot = GRID_CubeTypes[t].textureId ? TEX_Find(GRID_CubeTypes[t].textureId) : 0;
   GRID_Play.testPlay = 0;
   GRID_Play.infoPageName[0] = 0;
   GRID_Play.infoPageAlpha = 0;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "puzzle/board.h"
 #include "puzzle/complete.h"
@@ -107,6 +105,78 @@ struct Snapshot {
   }
 };
 
+// A set of byte strings kept end to end in one arena, with open addressing. Clear()
+// is cheap: a slot counts only when it carries the current generation.
+class KeySet {
+ public:
+  KeySet() { Grow(1 << 12); }
+
+  void Clear() {
+    arena_.clear();
+    start_.assign(1, 0);
+    hashes_.clear();
+    if (++generation_ == 0) {
+      std::fill(gens_.begin(), gens_.end(), 0u);
+      generation_ = 1;
+    }
+  }
+
+  i32 Size() const { return (i32)hashes_.size(); }
+  const char* Key(i32 i) const { return arena_.data() + start_[i]; }
+  i32 Len(i32 i) const { return (i32)(start_[i + 1] - start_[i]); }
+
+  // The index of the key, inserting it when new; `added` tells which.
+  i32 Insert(const char* key, i32 len, bool* added) {
+    u64 h = Hash(key, len);
+    size_t mask = slots_.size() - 1;
+    for (size_t at = h & mask;; at = (at + 1) & mask) {
+      if (gens_[at] != generation_) {
+        *added = true;
+        i32 index = Size();
+        arena_.insert(arena_.end(), key, key + len);
+        start_.push_back((u32)arena_.size());
+        hashes_.push_back(h);
+        gens_[at] = generation_;
+        slots_[at] = index;
+        if ((size_t)Size() * 2 > slots_.size()) Grow(slots_.size() * 2);
+        return index;
+      }
+      i32 i = slots_[at];
+      if (hashes_[i] == h && Len(i) == len && std::memcmp(Key(i), key, len) == 0) {
+        *added = false;
+        return i;
+      }
+    }
+  }
+
+ private:
+  static u64 Hash(const char* p, i32 n) {
+    u64 h = 1469598103934665603ull;
+    for (i32 i = 0; i < n; i++) h = (h ^ (u8)p[i]) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
+
+  void Grow(size_t size) {
+    slots_.assign(size, 0);
+    gens_.assign(size, 0);
+    if (generation_ == 0) generation_ = 1;
+    size_t mask = size - 1;
+    for (i32 i = 0; i < Size(); i++) {
+      size_t at = hashes_[i] & mask;
+      while (gens_[at] == generation_) at = (at + 1) & mask;
+      gens_[at] = generation_;
+      slots_[at] = i;
+    }
+  }
+
+  std::vector<char> arena_;
+  std::vector<u32> start_{0};
+  std::vector<u64> hashes_;
+  std::vector<i32> slots_;
+  std::vector<u32> gens_;
+  u32 generation_ = 1;
+};
+
 struct Node {
   i32 parent;
   SolveMove move;
@@ -143,31 +213,39 @@ bool SOLVE_PlayMove(i32 x, i32 y, const char* steps, i32* stepsTaken) {
 SolveResult SOLVE_Run(u64 maxStates) {
   SolveResult res = {false, false, 0, 0, {}, 0};
   BoardState& b = GRID_Board;
-  i32 W = b.width;
-  std::string start;
+  const i32 W = b.width;
+  const i32 floorBytes = (b.width * b.height + 7) / 8;
+  std::string start, key, outer;
   i32 at;
   Encode(start, &at);
   Decode(start.data(), (i32)start.size());
-  std::vector<std::string> keys{start};
+  std::unique_ptr<KeySet> seen(new KeySet), inner(new KeySet);
+  seen->Clear();
+  bool added;
+  seen->Insert(start.data(), (i32)start.size(), &added);
   std::vector<Node> nodes{{-1, {0, 0, ""}}};
-  std::unordered_map<std::string, i32> seen{{start, 0}};
-  std::vector<i32> layer{0};
-  std::string key, innerKey;
-  std::vector<std::pair<std::string, std::string>> queue;  // inner key, steps so far
-  std::unordered_set<std::string> innerSeen;
+  std::vector<i32> layer{0}, next;
+  std::vector<i32> innerParent;
+  std::vector<char> innerLetter;
   std::unique_ptr<Snapshot> snap(new Snapshot);
   i32 goal = -1;
+  // The steps that lead to inner node n, then `last`.
+  auto pathTo = [&](i32 n, char last) {
+    std::string path(1, last);
+    for (; n > 0; n = innerParent[n]) path.push_back(innerLetter[n]);
+    std::reverse(path.begin(), path.end());
+    return path;
+  };
   for (i32 depth = 0; !layer.empty() && goal < 0; depth++) {
     res.depthReached = depth;
-    std::vector<i32> next;
+    next.clear();
     for (size_t li = 0; li < layer.size() && goal < 0; li++) {
-      const std::string outer = keys[layer[li]];
-      i32 floorBytes = (b.width * b.height + 7) / 8;
-      i32 outerAt = floorBytes + 5 * (((i32)outer.size() - floorBytes) / 6);
+      outer.assign(seen->Key(layer[li]), seen->Len(layer[li]));
+      const i32 outerAt = floorBytes + 5 * (((i32)outer.size() - floorBytes) / 6);
       Decode(outer.data(), (i32)outer.size());
       // One drag search per group: every member grabs the same group.
       u8 covered[GRID_MAX_CELLS] = {0};
-      std::vector<i32> grabs;
+      i32 grabs[GRID_MAX_CELLS], grabCount = 0;
       for (i32 i = 0; i < b.poolEnd; i++) {
         CellRecord& r = b.records[i];
         if (r.type == 0 || r.leader != i || covered[r.y * W + r.x]) continue;
@@ -176,62 +254,59 @@ SolveResult SOLVE_Run(u64 maxStates) {
           const CellRecord* mr = GRID_Record(GRID_State.movingSet[m]);
           covered[mr->y * W + mr->x] = 1;
         }
-        grabs.push_back(r.y * W + r.x);
+        grabs[grabCount++] = r.y * W + r.x;
       }
-      for (i32 gpos : grabs) {
-        if (goal >= 0) break;
-        queue.clear();
-        innerSeen.clear();
-        innerKey = outer;
-        innerKey.push_back((char)(gpos & 0xFF));
-        innerKey.push_back((char)(gpos >> 8));
-        queue.push_back({innerKey, ""});
-        innerSeen.insert(innerKey);
-        for (size_t qi = 0; qi < queue.size() && goal < 0; qi++) {
-          {
-            const std::string& ik = queue[qi].first;
-            Decode(ik.data(), (i32)ik.size() - 2);
-            snap->Save();
-          }
+      for (i32 gi = 0; gi < grabCount && goal < 0; gi++) {
+        const i32 gpos = grabs[gi];
+        inner->Clear();
+        innerParent.clear();
+        innerLetter.clear();
+        key = outer;
+        key.push_back((char)(gpos & 0xFF));
+        key.push_back((char)(gpos >> 8));
+        inner->Insert(key.data(), (i32)key.size(), &added);
+        innerParent.push_back(-1);
+        innerLetter.push_back(0);
+        for (i32 qi = 0; qi < inner->Size() && goal < 0; qi++) {
+          const i32 boardSize = inner->Len(qi) - 2;
+          Decode(inner->Key(qi), boardSize);
+          const i32 pos = (u8)inner->Key(qi)[boardSize] | ((u8)inner->Key(qi)[boardSize + 1] << 8);
+          snap->Save();
           for (i32 d = 0; d < 4 && goal < 0; d++) {
-            const std::string& ik = queue[qi].first;
-            i32 boardSize = (i32)ik.size() - 2;
-            i32 pos = (u8)ik[boardSize] | ((u8)ik[boardSize + 1] << 8);
             if (d > 0) snap->Restore();
             CellRecord* g = GRID_Record(b.cellMap[pos]);
             bool gone = false;
             if (!g || !Step(g, kDx[d], kDy[d], &gone)) continue;
-            std::string path = queue[qi].second + kLetter[d];
             Encode(key, &at);
             if (at != outerAt || std::memcmp(key.data(), outer.data(), at) != 0) {
-              if (seen.find(key) == seen.end()) {
-                seen.emplace(key, (i32)keys.size());
-                keys.push_back(key);
-                nodes.push_back({layer[li], {gpos % W, gpos / W, path}});
-                next.push_back((i32)keys.size() - 1);
-                if (GRID_IsBoardComplete()) goal = (i32)keys.size() - 1;
-                if (keys.size() >= maxStates) {
-                  res.boundReached = goal < 0;
-                  if (goal < 0) {
-                    res.states = keys.size();
-                    return res;
-                  }
+              i32 index = seen->Insert(key.data(), (i32)key.size(), &added);
+              if (added) {
+                nodes.push_back({layer[li], {gpos % W, gpos / W, pathTo(qi, kLetter[d])}});
+                next.push_back(index);
+                if (GRID_IsBoardComplete()) goal = index;
+                if ((u64)seen->Size() >= maxStates && goal < 0) {
+                  res.boundReached = true;
+                  res.states = (u64)seen->Size();
+                  return res;
                 }
               }
             }
             if (gone) continue;
-            innerKey = key;
             i32 np = g->y * W + g->x;
-            innerKey.push_back((char)(np & 0xFF));
-            innerKey.push_back((char)(np >> 8));
-            if (innerSeen.insert(innerKey).second) queue.push_back({innerKey, path});
+            key.push_back((char)(np & 0xFF));
+            key.push_back((char)(np >> 8));
+            inner->Insert(key.data(), (i32)key.size(), &added);
+            if (added) {
+              innerParent.push_back(qi);
+              innerLetter.push_back(kLetter[d]);
+            }
           }
         }
       }
     }
     layer.swap(next);
   }
-  res.states = keys.size();
+  res.states = (u64)seen->Size();
   if (goal < 0) return res;
   res.found = true;
   for (i32 n = goal; nodes[n].parent >= 0; n = nodes[n].parent) res.path.push_back(nodes[n].move);

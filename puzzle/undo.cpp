@@ -1,7 +1,8 @@
 #include "puzzle/undo.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "core/memory.h"
 
 #include "puzzle/events.h"
 #include "puzzle/grid.h"
@@ -12,8 +13,8 @@ static const f32 kSettleSeconds = 0.2f;
 
 void UNDO_FreeEntry(i32 index) {
   UndoEntry& e = UNDO_State.entries[index];
-  std::free(e.recordCopy);
-  std::free(e.floorCopy);
+  if (e.recordCopy) MEM_Free(e.recordCopy, "UNDO");
+  if (e.floorCopy) MEM_Free(e.floorCopy, "UNDO");
   e.recordCopy = nullptr;
   e.floorCopy = nullptr;
   e.recordCount = 0;
@@ -54,14 +55,16 @@ static void Push(i32 cells, i32 n) {
   for (i32 i = UNDO_DEPTH - 1; i >= 1; i--) u.entries[i] = u.entries[i - 1];
   if (u.depth < UNDO_DEPTH) u.depth++;
   UndoEntry& e = u.entries[0];
-  e.floorCopy = (u8*)std::malloc(cells > 0 ? cells : 1);
-  if (cells > 0) std::memcpy(e.floorCopy, GRID_Board.floor, cells);
+  e.floorCopy = (u8*)MEM_Alloc(cells > 0 ? cells : 1, "UNDO");
+  if (e.floorCopy && cells > 0) std::memcpy(e.floorCopy, GRID_Board.floor, cells);
   e.recordCopy = nullptr;
   e.recordCount = 0;
   if (n > 0) {
-    e.recordCopy = (CellRecord*)std::malloc(sizeof(CellRecord) * n);
-    std::memcpy(e.recordCopy, GRID_Board.records, sizeof(CellRecord) * n);
-    e.recordCount = n;
+    e.recordCopy = (CellRecord*)MEM_Alloc(sizeof(CellRecord) * n, "UNDO");
+    if (e.recordCopy) {
+      std::memcpy(e.recordCopy, GRID_Board.records, sizeof(CellRecord) * n);
+      e.recordCount = n;
+    }
   }
 }
 
@@ -109,7 +112,7 @@ void UNDO_Undo() {
   i32 cells = b.width * b.height;
   if (e.floorCopy && cells > 0) std::memcpy(b.floor, e.floorCopy, cells);
   std::memset(b.records, 0, sizeof b.records);
-  if (e.recordCount > 0) std::memcpy(b.records, e.recordCopy, sizeof(CellRecord) * e.recordCount);
+  if (e.recordCopy && e.recordCount > 0) std::memcpy(b.records, e.recordCopy, sizeof(CellRecord) * e.recordCount);
   b.poolEnd = e.recordCount;
   PEV_FloorChanged();
   // The restored board is tested at once (hover, completion): drop the grab and

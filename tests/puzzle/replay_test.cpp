@@ -1,0 +1,60 @@
+// Every shipped level played through the frame logic with a pointer, as a player
+// would: its stored solution completes it in exactly its goal.
+#include <algorithm>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+
+#include "puzzle_fixture.h"
+
+namespace {
+
+const std::string kLevels = std::string(ZB_SOURCE_DIR) + "/content/levels";
+
+std::vector<std::string> LevelIds() {
+  std::vector<std::string> ids;
+  if (DIR* d = opendir(kLevels.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".lev") == 0) ids.push_back(n.substr(0, n.size() - 4));
+    }
+    closedir(d);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class ShippedReplay : public PuzzleTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ShippedReplay, StoredSolutionCompletesThroughTheFrames) {
+  const std::string text = ReadAll(kLevels + "/" + GetParam() + ".lev");
+  ASSERT_TRUE(GRID_ParseLevel(text.data(), (u32)text.size())) << GRID_LevelError();
+  const i32 goal = GRID_Play.expertGoal;
+  GRID_ResetPlay();
+  UNDO_Clear();
+  Settle();
+  std::istringstream moves(ReadAll(kLevels + "/" + GetParam() + ".moves"));
+  i32 x, y;
+  std::string path;
+  while (moves >> x >> y >> path) {
+    Drag(x, y, path);
+    Settle();
+    GRID_UpdateComplete();
+    ASSERT_FALSE(GRID_Play.complete) << "complete before the last move";
+  }
+  for (i32 i = 0; i < 5; i++) GRID_UpdateComplete();
+  EXPECT_TRUE(GRID_Play.complete);
+  EXPECT_EQ(UNDO_MovesTaken(), goal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Content, ShippedReplay, ::testing::ValuesIn(LevelIds()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace
