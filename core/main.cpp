@@ -5,8 +5,6 @@
 int main(int, char**) {
   setlocale(LC_ALL, "C");  // text files are read and written in the C locale
   int result = WinMain(nullptr, nullptr, "", 1);
-  PLAT_DestroyWindow(g_App.window);
-  PLAT_WindowShutdown();
   // A run that ended through the main loop succeeded; a start-up that stopped
   // (a fatal report, invalid archives, no window) did not.
   return result == 1 ? 0 : 1;

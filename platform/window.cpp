@@ -27,6 +27,7 @@ i32 s_cursorCount = 0;       // Windows' display count: shown while >= 0
 bool s_cursorNone = false;   // the window procedure cleared the shape
 f32 s_scriptX = 0, s_scriptY = 0;  // scripted pointer, back-buffer pixels
 bool s_scriptAlt = false;
+bool s_withoutGL = false;
 
 PlatWindow* FromSdlId(u32 id) {
   for (PlatWindow& w : s_windows)
@@ -275,7 +276,7 @@ WindowHandle PLAT_CreateWindow(const char* title, i32 x, i32 y, i32 width, i32 h
   for (PlatWindow& w : s_windows)
     if (!w.sdl) { slot = &w; break; }
   if (!slot) return nullptr;
-  u32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  u32 flags = (s_withoutGL ? 0 : SDL_WINDOW_OPENGL) | SDL_WINDOW_HIDDEN;
   if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(title, x, y, std::max(1, width), std::max(1, height), flags);
   if (!sdl) return nullptr;
@@ -482,5 +483,7 @@ void PLAT_GetWindowOrigin(WindowHandle window, i32* x, i32* y) {
   *x = *y = 0;
   if (window && window->sdl) SDL_GetWindowPosition(window->sdl, x, y);
 }
+
+void PLAT_WindowsWithoutGL(bool on) { s_withoutGL = on; }
 
 void* PLAT_WindowHandle() { return s_main ? s_main->sdl : nullptr; }

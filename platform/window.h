@@ -95,8 +95,13 @@ bool PLAT_WindowInit();
 WindowHandle PLAT_CreateWindow(const char* title, i32 x, i32 y, i32 width, i32 height, u32 style,
                                WindowProc proc);
 void PLAT_DestroyWindow(WindowHandle window);
-// Stops the video system (after the last window is gone).
+// Destroys every window and stops the video system. The game never calls it: the GL
+// driver stays loaded until the process ends (unloading it would lose track of
+// memory it still holds).
 void PLAT_WindowShutdown();
+// Tests that need no drawing: later windows get no OpenGL surface, which keeps the
+// GL driver (and its memory) out of the sanitizer runs.
+void PLAT_WindowsWithoutGL(bool on);
 
 u32 PLAT_GetWindowStyle(WindowHandle window);
 // WS_VISIBLE shows the window, WS_CAPTION gives it a frame, WS_POPUP none.

@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -755,6 +757,9 @@ class GlObject : public D3dObject {
 
   bool EnsureContext() {
     if (context) return true;
+    // The GL driver takes and frees its vertex upload memory every frame; keeping up to
+    // 64 MB of freed heap spares the page faults of handing it back to the system.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     window = D3D_MainWindow();
     if (!window) {

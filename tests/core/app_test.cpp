@@ -20,6 +20,7 @@ class AppTest : public testing::Test {
     memset(&g_Keys, 0, sizeof g_Keys);
     g_Display.windowed = 1;
     PLAT_ScriptStop();
+    PLAT_WindowsWithoutGL(true);
     ASSERT_TRUE(PLAT_WindowInit());
     g_App.window = PLAT_CreateWindow("app", 0, 0, 1, 1, WS_POPUP, APP_WndProc);
     ASSERT_NE(g_App.window, nullptr);
@@ -68,9 +69,9 @@ TEST_F(AppTest, CloseCommandsAndAltF4SetQuitWithoutDestroyingTheWindow) {
 
 TEST_F(AppTest, KeysCharactersButtonsAndWheelReachTheInputState) {
   Send(WM_KEYDOWN, 'Z');
-  EXPECT_TRUE(g_Keys.pressed['Z'] && g_Keys.held['Z']);
+  EXPECT_TRUE(g_Keys.pressed[i32('Z')] && g_Keys.held[i32('Z')]);
   Send(WM_KEYUP, 'Z');
-  EXPECT_FALSE(g_Keys.held['Z']);
+  EXPECT_FALSE(g_Keys.held[i32('Z')]);
   Send(WM_CHAR, 'q');
   EXPECT_EQ(g_Keys.typedText, 'q');
   Send(WM_LBUTTONDOWN);
@@ -145,7 +146,7 @@ TEST_F(AppTest, RestoreWakesAMinimisedWindow) {
   PLAT_PostMessage(g_App.window, WM_KEYDOWN, 'A', 0);
   APP_PumpMessages();
   EXPECT_EQ(g_App.active, 1);
-  EXPECT_TRUE(g_Keys.held['A']);
+  EXPECT_TRUE(g_Keys.held[i32('A')]);
 }
 
 TEST_F(AppTest, AcceleratorsTakeF1AndF2AndAltF4Quits) {

@@ -31,24 +31,24 @@ class InputTest : public testing::Test {
 TEST_F(InputTest, KeysPressedThisFrameAndHeld) {
   KEY_Event('A', true);
   KEY_Event(VK_SHIFT, true);
-  EXPECT_TRUE(g_Keys.pressed['A'] && g_Keys.held['A']);
+  EXPECT_TRUE(g_Keys.pressed[i32('A')] && g_Keys.held[i32('A')]);
   EXPECT_EQ(g_Keys.lastKey, 'A');  // Shift never becomes the last key
   KEY_Modifiers();
   EXPECT_EQ(g_Keys.modifiers, KEYMOD_SHIFT);
   KEY_EndFrame();
-  EXPECT_FALSE(g_Keys.pressed['A']);
-  EXPECT_TRUE(g_Keys.held['A']);
+  EXPECT_FALSE(g_Keys.pressed[i32('A')]);
+  EXPECT_TRUE(g_Keys.held[i32('A')]);
   EXPECT_EQ(g_Keys.lastKey, 0);
 
   KEY_Event('A', true);  // auto-repeat presses again
-  EXPECT_TRUE(g_Keys.pressed['A']);
+  EXPECT_TRUE(g_Keys.pressed[i32('A')]);
   KEY_Event(VK_CONTROL, true);
   KEY_Event(VK_RETURN, true);
   EXPECT_EQ(g_Keys.lastKey, 'A');
   KEY_Modifiers();
   EXPECT_EQ(g_Keys.modifiers, KEYMOD_SHIFT | KEYMOD_CTRL | KEYMOD_RETURN);
   KEY_Event('A', false);
-  EXPECT_FALSE(g_Keys.held['A']);
+  EXPECT_FALSE(g_Keys.held[i32('A')]);
 }
 
 TEST_F(InputTest, CodesOutsideTheTableAreIgnored) {
@@ -123,6 +123,7 @@ TEST_F(InputTest, ResetClearsButtonsAndWheel) {
 }
 
 TEST_F(InputTest, PointerIsNormalisedToTheBackBuffer) {
+  PLAT_WindowsWithoutGL(true);
   ASSERT_TRUE(PLAT_WindowInit());
   WindowHandle saved = g_App.window;
   g_App.active = 1;  // a waiting pump would never return in a scripted run without events

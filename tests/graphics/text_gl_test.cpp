@@ -14,6 +14,10 @@
 #include "graphics/device.h"
 #include "graphics/font.h"
 #include "graphics/material.h"
+#include "graphics/particle_draw.h"
+#include "graphics/particle_update.h"
+#include "graphics/particles.h"
+#include "core/random.h"
 #include "graphics/quad.h"
 #include "graphics/render.h"
 #include "graphics/screenfx.h"
@@ -124,6 +128,54 @@ TEST_F(TextGlTest, TextBoxUnderAFlash) {
 
   ScreenshotResult r = SCREENSHOT_Compare("graphics/text_box", px.data(), w, h, 8, 400);
   EXPECT_TRUE(r.matches) << r.message;
+}
+
+// A completion burst of the content's effect, a moment after its start, drawn through
+// the material pass with the spark texture the build drew.
+TEST_F(TextGlTest, ParticleBurstFacesTheCamera) {
+  const std::string dir = std::string(ZB_BINARY_DIR) + "/content/particles/";
+  std::vector<u8> png = ReadFile(dir + "TEX_PFX_RED.png");
+  std::vector<u8> pfx = ReadFile(dir + "PFX_COMP_RED.pfx");
+  ASSERT_FALSE(png.empty() || pfx.empty());
+  ASSERT_GT(TEX_Load("TEX_PFX_RED", png.data(), u32(png.size())), 0);
+  PFX_Init();
+  RAND_Seed(99);
+  const i32 slot = PFX_Load("PFX_COMP_RED", pfx.data(), u32(pfx.size()));
+  ASSERT_NE(PFX_Slot(slot)->definition, nullptr);
+  const i32 material = PFX_Slot(slot)->definition->types[0].material;
+  ASSERT_NE(MTL_Get(material)->texture, 0);
+
+  // The board camera: on the -z side looking along +z, y up on screen.
+  g_CameraPose = {{0, 0, -8}, {0, 0, 1}, {0, 1, 0}};
+  CAM_Update();
+  const Vec3 at = {0, 0, 0}, dir3 = {0, 1, 0}, up = {0, 0, -1};
+  const Vec3 down = {0, 1, 0};
+  PFX_SetGravityDir(&down);
+  PFX_StartSlot(slot, &at, &dir3, &up);
+  for (int i = 0; i < 12; ++i) PFX_Update(1.0f / 60.0f);
+  ASSERT_GT(PFX_Lists()->particleCount, 10);
+  MEM_F_Reset();
+  PFX_DrawBillboards();
+  MTL_RenderAll(false);
+
+  u32 w, h;
+  DEV_Device()->GetBackBufferSize(&w, &h);
+  std::vector<u8> px(size_t(w) * h * 4);
+  ASSERT_TRUE(DEV_Device()->ReadBackBuffer(px.data()));
+  // Lit pixels gather round the screen's centre, where the burst starts.
+  int lit = 0, litNearCentre = 0;
+  for (u32 y = 0; y < h; ++y)
+    for (u32 x = 0; x < w; ++x) {
+      const u8* p = &px[(size_t(y) * w + x) * 4];
+      if (p[0] < 60) continue;
+      ++lit;
+      litNearCentre += std::abs(int(x) - int(w / 2)) < 250 && std::abs(int(y) - int(h / 2)) < 250;
+    }
+  EXPECT_GT(lit, 500);
+  EXPECT_GT(litNearCentre, lit * 9 / 10);
+  ScreenshotResult r = SCREENSHOT_Compare("graphics/particle_burst", px.data(), w, h, 8, 400);
+  EXPECT_TRUE(r.matches) << r.message;
+  PFX_Clear();
 }
 
 }  // namespace

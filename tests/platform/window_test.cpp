@@ -30,6 +30,7 @@ class WindowTest : public testing::Test {
     g_seen.clear();
     g_setCursorResult = 0;
     PLAT_ScriptStop();
+    PLAT_WindowsWithoutGL(true);
     ASSERT_TRUE(PLAT_WindowInit());
     window = PLAT_CreateWindow("test", 0, 0, 1, 1, WS_POPUP, RecordProc);
     ASSERT_NE(window, nullptr);
@@ -258,7 +259,6 @@ TEST_F(WindowTest, StyleVisibilityAndPlacement) {
   PLAT_SetWindowStyle(window, style);
   EXPECT_EQ(PLAT_GetWindowStyle(window), style);
   EXPECT_TRUE(SDL_GetWindowFlags((SDL_Window*)PLAT_WindowHandle()) & SDL_WINDOW_SHOWN);
-  EXPECT_TRUE(SDL_GetWindowFlags((SDL_Window*)PLAT_WindowHandle()) & SDL_WINDOW_OPENGL);
   PLAT_SetWindowPos(window, 10, 20, 640, 480);
   i32 w, h;
   PLAT_GetClientSize(window, &w, &h);

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
                 b = std::atof(argv[5]) / 255.0f;
     Image img(64);
     Shape(&img, 0, 0, 64, 64, r, g, b, Glow);
-    Shape(&img, 16, 16, 32, 32, 1, 1, 1, [](float u, float v) { return Glow(u, v) * 0.9f; });
+    Shape(&img, 24, 24, 16, 16, 1, 1, 1, [](float u, float v) { return Glow(u, v) * 0.7f; });
     return Write(argv[2], img) ? 0 : 1;
   }
   if (std::strcmp(kind, "glare") == 0) {
