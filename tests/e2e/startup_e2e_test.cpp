@@ -131,6 +131,8 @@ TEST_F(StartupRun, GameArchivesRunAndCloseAtFrameThirty) {
   for (const fs::directory_entry& e : fs::directory_iterator(ZB_BINARY_DIR))
     if (e.path().extension() == ".lmo") fs::copy_file(e.path(), install / e.path().filename());
   ASSERT_TRUE(fs::exists(install / "Zembricks.lmo"));
+  fs::path shot = root / "frame29.png";
+  WriteText(root / "script.txt", "29 screenshot " + shot.string() + "\n30 close\n");
   RunResult r = Run();
   ASSERT_TRUE(r.exited) << r.stderrText;
   EXPECT_EQ(r.status, 0) << r.stderrText;
@@ -147,6 +149,7 @@ TEST_F(StartupRun, GameArchivesRunAndCloseAtFrameThirty) {
   EXPECT_EQ(log.find("TIME_Update : Using", counter + 1), std::string::npos);
   EXPECT_NE(log.find("00.00.50 : "), std::string::npos) << log;
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+  EXPECT_EQ(ReadText(shot).substr(0, 4), "\x89PNG");  // the frame as presented
   EXPECT_TRUE(fs::exists(DataDir() / "Settings.txt"));
   EXPECT_TRUE(fs::exists(root / "config" / "Ostlewick" / "Zembricks" / "Registry.txt"));
 }

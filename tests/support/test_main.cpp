@@ -12,3 +12,13 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+// The GL driver that SDL loads for its window keeps an allocation for the life of the
+// process and is unloaded before the leak check can name it: suppress leaks whose
+// stacks pass through SDL or the driver (full stacks needed to see SDL's frames).
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
+  return "fast_unwind_on_malloc=0";
+}
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libSDL2\nleak:libEGL\nleak:libGLX\nleak:libgallium\nleak:dri.so\n";
+}
