@@ -131,7 +131,8 @@ void GRID_UpdateComplete() {
                                          "CLASSIC LEVEL %d\nCOMPLETED", "TRICKY LEVEL %d\nCOMPLETED"};
   char title[64] = "", moves[64], time[64];
   if (p.mode >= 0 && p.mode < 4) std::snprintf(title, sizeof title, kTitles[p.mode], p.levelIndex + 1);
-  i32 taken = UNDO_MovesTaken();
+  // A completion before the start position's snapshot has taken no moves, not -1.
+  i32 taken = UNDO_MovesTaken() < 0 ? 0 : UNDO_MovesTaken();
   std::snprintf(moves, sizeof moves, "MOVES TAKEN ... %d", taken);
   i32 secs = (i32)p.elapsedTime;
   std::snprintf(time, sizeof time, "TIME TAKEN ... %d:%02d", secs / 60, secs % 60);

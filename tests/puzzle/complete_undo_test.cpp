@@ -90,6 +90,22 @@ TEST_F(Completion, PageShowsAfterOneSecondWithMovesTimeAndGoal) {
   UNDO_State.depth = 0;
 }
 
+TEST_F(Completion, ACompletionBeforeTheFirstSnapshotShowsNoMovesTaken) {
+  Board("........\nR1R2....\n........\n");
+  ASSERT_EQ(UNDO_MovesTaken(), -1);
+  GRID_Input.frameSeconds = 0.5f;
+  std::string moves;
+  PEV_SetSink(
+      [](const PuzzleEvent& ev, void* user) -> i32 {
+        if (ev.kind == PEV_COMPLETE_PAGE) *static_cast<std::string*>(user) = ev.texts[1];
+        return 0;
+      },
+      &moves);
+  Tests(5 + 3);
+  EXPECT_TRUE(GRID_Play.complete);
+  EXPECT_EQ(moves, "MOVES TAKEN ... 0");
+}
+
 TEST_F(Completion, AClickSetsLeaveAndThePageStops) {
   Board("........\nR1R2....\n........\n");
   GRID_Input.frameSeconds = 0.5f;
