@@ -40,7 +40,9 @@ TEST_F(LogFile, LinesAreStampedWithTheGameClock) {
                               "//---------------------------------------------\r\n\r\n";
   EXPECT_EQ(log.substr(log.size() - closing.size()), closing);
   for (size_t i = 0; i < log.size(); ++i) {
-    if (log[i] == '\n') ASSERT_EQ(log[i - 1], '\r') << "at " << i;
+    if (log[i] == '\n') {
+      ASSERT_EQ(log[i - 1], '\r') << "at " << i;
+    }
   }
 }
 

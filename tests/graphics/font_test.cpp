@@ -1,5 +1,6 @@
 // Text layout and drawing on the recording device, with a small fixture font, and the
 // glyph-file loader (including the fonts baked at build time).
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -249,7 +250,8 @@ TEST_F(FontTest, StyleItemSizesLastOnePrint) {
   ASSERT_TRUE(LMO_FindArchives("ZEMB"));
   PAG_LoadStyles();
   EXPECT_EQ(chdir(here), 0);
-  std::system(("rm -rf '" + folder + "'").c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
   ASSERT_NE(PAG_FindStyle("Big"), nullptr);
   const f32 styleX = PAG_FindStyle("Big")->sizeX;
 

@@ -1,4 +1,5 @@
 // The directory list over temporary folders, and the list box on a small page.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +32,7 @@ public:
         char pattern[] = "/tmp/zb_list_XXXXXX";
         path = mkdtemp(pattern);
     }
-    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~TempFolder() { std::error_code ec; std::filesystem::remove_all(path, ec); }
     void Dir(const std::string& name) { mkdir((path + "/" + name).c_str(), 0700); }
     void File(const std::string& name) {
         if (FILE* f = std::fopen((path + "/" + name).c_str(), "w")) std::fclose(f);

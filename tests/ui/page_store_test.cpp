@@ -1,4 +1,5 @@
 // Pages loaded by content id from an archive made in the test: slots, styles, tooltips.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -44,8 +45,10 @@ protected:
     }
     void TearDown() override {
         LMO_ResetCurrent();
-        if (!previous_.empty()) EXPECT_EQ(chdir(previous_.c_str()), 0);
-        if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
+        if (!previous_.empty()) {
+            EXPECT_EQ(chdir(previous_.c_str()), 0);
+        }
+        if (!folder_.empty()) { std::error_code ec; std::filesystem::remove_all(folder_, ec); }
         g_App.quit = 0;
     }
     std::string folder_, previous_;

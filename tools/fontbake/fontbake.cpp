@@ -9,9 +9,9 @@
 // spare, u, v (texture pixels); the space comes first and a row ending in -1 closes
 // the list. Offsets put the middle of the capitals on the pen's y, so a pen placed on
 // a box's centre centres a line of text in it.
+#include "platform/d3d/png.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -106,23 +106,7 @@ bool WritePng(const char* path, int size, const std::vector<BakedGlyph>& glyphs)
     for (int r = 0; r < g.h; ++r)
       for (int c = 0; c < g.w; ++c)
         rgba[(size_t(g.y + r) * size + g.x + c) * 4 + 3] = g.alpha[size_t(r) * g.w + c];
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int r = 0; r < size; ++r) png_write_row(png, &rgba[size_t(r) * size * 4]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return D3D_WritePng(path, rgba.data(), size, size);
 }
 
 bool WriteGlyphFile(const char* path, const std::vector<BakedGlyph>& glyphs, int capHeight) {

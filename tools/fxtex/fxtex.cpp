@@ -4,8 +4,8 @@
 //   fxtex spark <out.png> <r> <g> <b> a soft round spark with a white-hot core
 //   fxtex glare <out.png>             four glare cells: glow, star, ring, streak
 //   fxtex lens  <out.png>             the lens-flare atlas (128 texels square)
-#include <png.h>
 
+#include "platform/d3d/png.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -68,23 +68,7 @@ bool Write(const char* path, Image& img) {
   std::vector<unsigned char> bytes(img.rgba.size());
   for (size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = (unsigned char)std::lround(std::clamp(img.rgba[i], 0.0f, 1.0f) * 255.0f);
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, img.size, img.size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < img.size; ++y) png_write_row(png, &bytes[size_t(y) * img.size * 4]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return D3D_WritePng(path, bytes.data(), img.size, img.size);
 }
 
 }  // namespace
