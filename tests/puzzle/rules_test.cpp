@@ -206,9 +206,13 @@ TEST_P(Runes, ActWhenTheyComeToRest) {
   ASSERT_TRUE(SOLVE_PlayMove(c.x, c.y, c.step, &taken));
   EXPECT_EQ(taken, 1);
   EXPECT_EQ(Types(), c.after);
-  if (*c.sound) EXPECT_TRUE(Saw(PEV_SOUND, c.sound));
-  for (const char* rune : {"SND_RUNEADD", "SND_RUNEREMOVE", "SND_RUNECOLOR", "SND_RUNEEXPLO"})
-    if (!*c.sound) EXPECT_FALSE(Saw(PEV_SOUND, rune)) << rune;
+  if (*c.sound) {
+    EXPECT_TRUE(Saw(PEV_SOUND, c.sound));
+  } else {
+    for (const char* rune : {"SND_RUNEADD", "SND_RUNEREMOVE", "SND_RUNECOLOR", "SND_RUNEEXPLO"}) {
+      EXPECT_FALSE(Saw(PEV_SOUND, rune)) << rune;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

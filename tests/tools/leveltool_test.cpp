@@ -90,7 +90,9 @@ TEST_P(ShippedLevel, PassesCheckHasAnOptimalGoalAndAStoredSolution) {
   std::string out;
   EXPECT_EQ(Tool("check " + lev, &out), 0) << out;
   int goal = Goal(id);
-  if (RequiredGoal(id) > 0) EXPECT_EQ(goal, RequiredGoal(id));
+  if (RequiredGoal(id) > 0) {
+    EXPECT_EQ(goal, RequiredGoal(id));
+  }
   if (SolveHere(id)) {
     ASSERT_EQ(Tool("solve " + lev, &out), 0) << out;
     EXPECT_EQ(out.substr(0, out.find('\n')), "optimal " + std::to_string(goal));
