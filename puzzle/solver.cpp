@@ -24,32 +24,46 @@ const char kLetter[] = "LRUD";
 // per shape its move limit. The part before the limits decides whether a drag moved.
 void Encode(std::string& key, i32* limitsAt) {
   const BoardState& b = GRID_Board;
-  i32 cells = b.width * b.height;
-  key.assign((cells + 7) / 8, '\0');
-  for (i32 i = 0; i < cells; i++)
-    if (b.floor[i]) key[i >> 3] = (char)(key[i >> 3] | (1 << (i & 7)));
+  const i32 cells = b.width * b.height;
+  const i32 floorBytes = (cells + 7) / 8;
   ShapeKey shapes[GRID_MAX_CELLS];
   i32 n = 0;
   for (i32 i = 0; i < b.poolEnd; i++) {
     const CellRecord& r = b.records[i];
     if (r.type == 0 || r.leader != i) continue;
-    shapes[n++] = {r.y * b.width + r.x, (u8)r.type, (u8)r.x, (u8)r.y, (u8)r.w, (u8)r.h, (i8)r.cmoves};
+    // Leaders mostly come in cell order already: insertion sort is cheap.
+    ShapeKey k = {r.y * b.width + r.x, (u8)r.type, (u8)r.x, (u8)r.y, (u8)r.w, (u8)r.h, (i8)r.cmoves};
+    i32 j = n++;
+    for (; j > 0 && shapes[j - 1].pos > k.pos; j--) shapes[j] = shapes[j - 1];
+    shapes[j] = k;
   }
-  std::sort(shapes, shapes + n, [](const ShapeKey& a, const ShapeKey& c) { return a.pos < c.pos; });
+  key.resize(floorBytes + 6 * n);
+  char* p = &key[0];
+  std::memset(p, 0, floorBytes);
+  for (i32 i = 0; i < cells; i++)
+    if (b.floor[i]) p[i >> 3] = (char)(p[i >> 3] | (1 << (i & 7)));
+  char* s = p + floorBytes;
+  char* lim = s + 5 * n;
   for (i32 i = 0; i < n; i++) {
-    const char s[5] = {(char)shapes[i].type, (char)shapes[i].x, (char)shapes[i].y, (char)shapes[i].w,
-                       (char)shapes[i].h};
-    key.append(s, 5);
+    s[0] = (char)shapes[i].type;
+    s[1] = (char)shapes[i].x;
+    s[2] = (char)shapes[i].y;
+    s[3] = (char)shapes[i].w;
+    s[4] = (char)shapes[i].h;
+    s += 5;
+    lim[i] = (char)shapes[i].cmoves;
   }
-  if (limitsAt) *limitsAt = (i32)key.size();
-  for (i32 i = 0; i < n; i++) key.push_back((char)shapes[i].cmoves);
+  if (limitsAt) *limitsAt = floorBytes + 5 * n;
 }
 
+// Rebuilds the board from a key. Shapes go into the pool in key order, record after
+// record, exactly as placing them one by one on an emptied board would.
 void Decode(const char* key, i32 size) {
   BoardState& b = GRID_Board;
-  std::memset(b.records, 0, sizeof(CellRecord) * b.poolEnd);
+  const i32 oldEnd = b.poolEnd;
+  std::memset(b.records, 0, sizeof(CellRecord) * oldEnd);
   b.poolEnd = 0;
-  i32 cells = b.width * b.height;
+  const i32 W = b.width, cells = W * b.height;
   for (i32 i = 0; i < cells; i++) {
     b.cellMap[i] = GRID_NONE;
     b.floor[i] = (u8)((key[i >> 3] >> (i & 7)) & 1);
@@ -57,10 +71,32 @@ void Decode(const char* key, i32 size) {
   i32 at = (cells + 7) / 8;
   i32 n = (size - at) / 6;
   const char* lim = key + at + n * 5;
+  i32 next = 0;
   for (i32 i = 0; i < n; i++) {
     const u8* s = (const u8*)key + at + i * 5;
-    CellRecord* l = GRID_PlaceShape(s[1], s[2], s[3], s[4], s[0], false);
-    if (l) l->cmoves = (i8)lim[i];
+    const i32 type = s[0], x = s[1], y = s[2];
+    i32 w = s[3], h = s[4];
+    if (type <= 0 || type >= CT_COUNT) continue;
+    if (GRID_CubeTypes[type].flags & CF_RUNE) w = h = 1;
+    if (!GRID_IsAreaFree(x, y, w, h)) continue;
+    const i32 leader = next;
+    for (i32 cx = x; cx < x + w; cx++) {
+      for (i32 cy = y; cy < y + h; cy++) {
+        if (next >= GRID_MAX_CELLS) continue;
+        CellRecord& r = b.records[next];
+        if (next >= oldEnd) std::memset(&r, 0, sizeof r);
+        b.cellMap[cy * W + cx] = (i16)next;
+        r.type = type;
+        r.x = cx;
+        r.y = cy;
+        r.w = w;
+        r.h = h;
+        r.leader = leader;
+        next++;
+      }
+    }
+    if (next > b.poolEnd) b.poolEnd = next;
+    if (leader < next) b.records[leader].cmoves = (i8)lim[i];
   }
 }
 
