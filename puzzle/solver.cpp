@@ -152,7 +152,7 @@ class KeySet {
     start_.assign(1, 0);
     hashes_.clear();
     if (++generation_ == 0) {
-      std::fill(gens_.begin(), gens_.end(), 0u);
+      for (Slot& slot : slots_) slot.gen = 0;
       generation_ = 1;
     }
   }
@@ -163,53 +163,69 @@ class KeySet {
 
   // The index of the key, inserting it when new; `added` tells which.
   i32 Insert(const char* key, i32 len, bool* added) {
-    u64 h = Hash(key, len);
-    size_t mask = slots_.size() - 1;
+    const u64 h = Hash(key, len);
+    const u32 tag = (u32)(h >> 32);
+    const size_t mask = slots_.size() - 1;
     for (size_t at = h & mask;; at = (at + 1) & mask) {
-      if (gens_[at] != generation_) {
+      Slot& slot = slots_[at];
+      if (slot.gen != generation_) {
         *added = true;
         i32 index = Size();
         arena_.insert(arena_.end(), key, key + len);
         start_.push_back((u32)arena_.size());
         hashes_.push_back(h);
-        gens_[at] = generation_;
-        slots_[at] = index;
+        slot = {generation_, index, tag};
         if ((size_t)Size() * 2 > slots_.size()) Grow(slots_.size() * 2);
         return index;
       }
-      i32 i = slots_[at];
-      if (hashes_[i] == h && Len(i) == len && std::memcmp(Key(i), key, len) == 0) {
+      if (slot.tag == tag && Len(slot.index) == len && std::memcmp(Key(slot.index), key, len) == 0) {
         *added = false;
-        return i;
+        return slot.index;
       }
     }
   }
 
  private:
+  // One probe reads one slot: the tag (high hash bits) rules out most keys unread.
+  struct Slot {
+    u32 gen;
+    i32 index;
+    u32 tag;
+  };
+
+  // Eight bytes at a time, then a final mix so the low bits spread well.
   static u64 Hash(const char* p, i32 n) {
-    u64 h = 1469598103934665603ull;
-    for (i32 i = 0; i < n; i++) h = (h ^ (u8)p[i]) * 1099511628211ull;
+    u64 h = 0x9E3779B97F4A7C15ull ^ (u64)n;
+    i32 i = 0;
+    for (; i + 8 <= n; i += 8) {
+      u64 v;
+      std::memcpy(&v, p + i, 8);
+      h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 31;
+    }
+    u64 v = 0;
+    std::memcpy(&v, p + i, (size_t)(n - i));
+    h = (h ^ v) * 0x94D049BB133111EBull;
+    h ^= h >> 32;
+    h *= 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 29);
   }
 
   void Grow(size_t size) {
-    slots_.assign(size, 0);
-    gens_.assign(size, 0);
+    slots_.assign(size, Slot{0, 0, 0});
     if (generation_ == 0) generation_ = 1;
     size_t mask = size - 1;
     for (i32 i = 0; i < Size(); i++) {
       size_t at = hashes_[i] & mask;
-      while (gens_[at] == generation_) at = (at + 1) & mask;
-      gens_[at] = generation_;
-      slots_[at] = i;
+      while (slots_[at].gen == generation_) at = (at + 1) & mask;
+      slots_[at] = {generation_, i, (u32)(hashes_[i] >> 32)};
     }
   }
 
   std::vector<char> arena_;
   std::vector<u32> start_{0};
   std::vector<u64> hashes_;
-  std::vector<i32> slots_;
-  std::vector<u32> gens_;
+  std::vector<Slot> slots_;
   u32 generation_ = 1;
 };
 
@@ -308,11 +324,16 @@ SolveResult SOLVE_Run(u64 maxStates) {
           Decode(inner->Key(qi), boardSize);
           const i32 pos = (u8)inner->Key(qi)[boardSize] | ((u8)inner->Key(qi)[boardSize + 1] << 8);
           snap->Save();
+          // A step that cannot be taken leaves the board as it was (bar collect stamps,
+          // which the next collect outdates), so only a step taken needs undoing.
+          bool stepped = false;
           for (i32 d = 0; d < 4 && goal < 0; d++) {
-            if (d > 0) snap->Restore();
+            if (stepped) snap->Restore();
+            stepped = false;
             CellRecord* g = GRID_Record(b.cellMap[pos]);
             bool gone = false;
             if (!g || !Step(g, kDx[d], kDy[d], &gone)) continue;
+            stepped = true;
             Encode(key, &at);
             if (at != outerAt || std::memcmp(key.data(), outer.data(), at) != 0) {
               i32 index = seen->Insert(key.data(), (i32)key.size(), &added);
