@@ -72,25 +72,6 @@ void GRID_ClearBoard() {
   PEV_FloorChanged();
 }
 
-bool GRID_OnBoard(i32 x, i32 y) {
-  return x >= 0 && y >= 0 && x < GRID_Board.width && y < GRID_Board.height;
-}
-
-bool GRID_IsFloor(i32 x, i32 y) {
-  return GRID_OnBoard(x, y) && GRID_Board.floor[y * GRID_Board.width + x] != 0;
-}
-
-CellRecord* GRID_CellContent(i32 x, i32 y) {
-  if (!GRID_OnBoard(x, y)) return nullptr;
-  return GRID_Record(GRID_Board.cellMap[y * GRID_Board.width + x]);
-}
-
-CellRecord* GRID_LeaderOf(CellRecord* r) {
-  if (!r) return nullptr;
-  CellRecord* l = GRID_Record(r->leader);
-  return l ? l : r;
-}
-
 bool GRID_IsAreaFree(i32 x, i32 y, i32 w, i32 h) {
   if (w <= 0 || h <= 0) return true;
   for (i32 cy = y; cy < y + h; cy++)

@@ -118,11 +118,22 @@ i32 GRID_TypeByName(const char* name);
 inline i32 GRID_Index(const CellRecord* r) { return r ? (i32)(r - GRID_Board.records) : GRID_NONE; }
 inline CellRecord* GRID_Record(i32 i) { return i >= 0 && i < GRID_MAX_CELLS ? &GRID_Board.records[i] : nullptr; }
 // The record's leader, or the record itself when it has none.
-CellRecord* GRID_LeaderOf(CellRecord* r);
+inline CellRecord* GRID_LeaderOf(CellRecord* r) {
+  if (!r) return nullptr;
+  CellRecord* l = GRID_Record(r->leader);
+  return l ? l : r;
+}
+inline bool GRID_OnBoard(i32 x, i32 y) {
+  return x >= 0 && y >= 0 && x < GRID_Board.width && y < GRID_Board.height;
+}
+inline bool GRID_IsFloor(i32 x, i32 y) {
+  return GRID_OnBoard(x, y) && GRID_Board.floor[y * GRID_Board.width + x] != 0;
+}
 // The record at rest on cell (x, y), none off the board.
-CellRecord* GRID_CellContent(i32 x, i32 y);
-bool GRID_OnBoard(i32 x, i32 y);
-bool GRID_IsFloor(i32 x, i32 y);
+inline CellRecord* GRID_CellContent(i32 x, i32 y) {
+  if (!GRID_OnBoard(x, y)) return nullptr;
+  return GRID_Record(GRID_Board.cellMap[y * GRID_Board.width + x]);
+}
 // Empties the cell map and enters every record at rest.
 void GRID_RebuildCellMap();
 // Places a shape without drawing random looks (the level tool's solver).

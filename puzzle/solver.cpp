@@ -56,6 +56,19 @@ void Encode(std::string& key, i32* limitsAt) {
   if (limitsAt) *limitsAt = floorBytes + 5 * n;
 }
 
+// The rules' free-area test, inlined: every cell on the board, floor and empty.
+bool AreaFree(i32 x, i32 y, i32 w, i32 h) {
+  const BoardState& b = GRID_Board;
+  for (i32 cy = y; cy < y + h; cy++) {
+    for (i32 cx = x; cx < x + w; cx++) {
+      if (cx < 0 || cy < 0 || cx >= b.width || cy >= b.height) return false;
+      const i32 c = cy * b.width + cx;
+      if (!b.floor[c] || (b.cellMap[c] >= 0 && b.cellMap[c] < GRID_MAX_CELLS)) return false;
+    }
+  }
+  return true;
+}
+
 // Rebuilds the board from a key. Shapes go into the pool in key order, record after
 // record, exactly as placing them one by one on an emptied board would.
 void Decode(const char* key, i32 size) {
@@ -78,7 +91,7 @@ void Decode(const char* key, i32 size) {
     i32 w = s[3], h = s[4];
     if (type <= 0 || type >= CT_COUNT) continue;
     if (GRID_CubeTypes[type].flags & CF_RUNE) w = h = 1;
-    if (!GRID_IsAreaFree(x, y, w, h)) continue;
+    if (!AreaFree(x, y, w, h)) continue;
     const i32 leader = next;
     for (i32 cx = x; cx < x + w; cx++) {
       for (i32 cy = y; cy < y + h; cy++) {
