@@ -20,6 +20,20 @@ const i32 kDx[4] = {-1, 1, 0, 0};
 const i32 kDy[4] = {0, 0, 1, -1};
 const char kLetter[] = "LRUD";
 
+// Byte k of kSpread[v] is bit k of v: eight floor cells from one key byte.
+struct SpreadTable {
+  u64 v[256];
+  SpreadTable() {
+    for (i32 i = 0; i < 256; i++) {
+      u8 bytes[8];
+      for (i32 k = 0; k < 8; k++) bytes[k] = (u8)((i >> k) & 1);
+      std::memcpy(&v[i], bytes, 8);
+    }
+  }
+  const u64& operator[](u8 i) const { return v[i]; }
+};
+const SpreadTable kSpread;
+
 // Key layout: floor bits, then per shape type x y w h (sorted by leader cell), then
 // per shape its move limit. The part before the limits decides whether a drag moved.
 void Encode(std::string& key, i32* limitsAt) {
@@ -39,9 +53,17 @@ void Encode(std::string& key, i32* limitsAt) {
   }
   key.resize(floorBytes + 6 * n);
   char* p = &key[0];
-  std::memset(p, 0, floorBytes);
-  for (i32 i = 0; i < cells; i++)
-    if (b.floor[i]) p[i >> 3] = (char)(p[i >> 3] | (1 << (i & 7)));
+  for (i32 j = 0; j < floorBytes; j++) {
+    const u8* f = b.floor + j * 8;
+    const i32 count = cells - j * 8 < 8 ? cells - j * 8 : 8;
+    u32 bits = 0;
+    if (count == 8) {
+      for (i32 k = 0; k < 8; k++) bits |= (u32)(f[k] != 0) << k;
+    } else {
+      for (i32 k = 0; k < count; k++) bits |= (u32)(f[k] != 0) << k;
+    }
+    p[j] = (char)bits;
+  }
   char* s = p + floorBytes;
   char* lim = s + 5 * n;
   for (i32 i = 0; i < n; i++) {
@@ -77,10 +99,11 @@ void Decode(const char* key, i32 size) {
   std::memset(b.records, 0, sizeof(CellRecord) * oldEnd);
   b.poolEnd = 0;
   const i32 W = b.width, cells = W * b.height;
-  for (i32 i = 0; i < cells; i++) {
-    b.cellMap[i] = GRID_NONE;
-    b.floor[i] = (u8)((key[i >> 3] >> (i & 7)) & 1);
-  }
+  std::memset(b.cellMap, 0xFF, sizeof(i16) * cells);  // GRID_NONE in every cell
+  static_assert(GRID_NONE == -1, "cell map cleared by bytes");
+  const i32 whole = cells / 8;
+  for (i32 j = 0; j < whole; j++) std::memcpy(b.floor + j * 8, &kSpread[(u8)key[j]], 8);
+  for (i32 i = whole * 8; i < cells; i++) b.floor[i] = (u8)((key[i >> 3] >> (i & 7)) & 1);
   i32 at = (cells + 7) / 8;
   i32 n = (size - at) / 6;
   const char* lim = key + at + n * 5;
