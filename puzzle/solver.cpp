@@ -177,6 +177,53 @@ struct Snapshot {
   }
 };
 
+// Boards met during one drag search, end to end: the drag goes on from the board
+// exactly as the step left it, with no round trip through a key.
+class SnapshotList {
+ public:
+  void Clear() {
+    data_.clear();
+    at_.clear();
+  }
+
+  void Push() {
+    const BoardState& b = GRID_Board;
+    const size_t cells = (size_t)(b.width * b.height);
+    const size_t size = sizeof(i32) + cells + sizeof(i16) * cells + sizeof(CellRecord) * (size_t)b.poolEnd;
+    const size_t at = data_.size();
+    at_.push_back(at);
+    data_.resize(at + size);
+    u8* p = data_.data() + at;
+    std::memcpy(p, &b.poolEnd, sizeof(i32));
+    p += sizeof(i32);
+    std::memcpy(p, b.floor, cells);
+    p += cells;
+    std::memcpy(p, b.cellMap, sizeof(i16) * cells);
+    p += sizeof(i16) * cells;
+    std::memcpy(p, b.records, sizeof(CellRecord) * (size_t)b.poolEnd);
+  }
+
+  void Restore(i32 i) const {
+    BoardState& b = GRID_Board;
+    const size_t cells = (size_t)(b.width * b.height);
+    const u8* p = data_.data() + at_[i];
+    i32 poolEnd;
+    std::memcpy(&poolEnd, p, sizeof(i32));
+    p += sizeof(i32);
+    if (b.poolEnd > poolEnd) std::memset(b.records + poolEnd, 0, sizeof(CellRecord) * (b.poolEnd - poolEnd));
+    b.poolEnd = poolEnd;
+    std::memcpy(b.floor, p, cells);
+    p += cells;
+    std::memcpy(b.cellMap, p, sizeof(i16) * cells);
+    p += sizeof(i16) * cells;
+    std::memcpy(b.records, p, sizeof(CellRecord) * (size_t)poolEnd);
+  }
+
+ private:
+  std::vector<u8> data_;
+  std::vector<size_t> at_;
+};
+
 // A set of byte strings kept end to end in one arena, with open addressing. Clear()
 // is cheap: a slot counts only when it carries the current generation.
 class KeySet {
@@ -316,6 +363,7 @@ SolveResult SOLVE_Run(u64 maxStates) {
   std::vector<i32> innerParent;
   std::vector<char> innerLetter;
   std::unique_ptr<Snapshot> snap(new Snapshot);
+  SnapshotList boards;  // inner node n > 0 is board n - 1
   i32 goal = -1;
   // The steps that lead to inner node n, then `last`.
   auto pathTo = [&](i32 n, char last) {
@@ -331,6 +379,7 @@ SolveResult SOLVE_Run(u64 maxStates) {
       outer.assign(seen->Key(layer[li]), seen->Len(layer[li]));
       const i32 outerAt = floorBytes + 5 * (((i32)outer.size() - floorBytes) / 6);
       Decode(outer.data(), (i32)outer.size());
+      snap->Save();
       // One drag search per group: every member grabs the same group.
       u8 covered[GRID_MAX_CELLS] = {0};
       i32 grabs[GRID_MAX_CELLS], grabCount = 0;
@@ -349,6 +398,7 @@ SolveResult SOLVE_Run(u64 maxStates) {
         inner->Clear();
         innerParent.clear();
         innerLetter.clear();
+        boards.Clear();
         key = outer;
         key.push_back((char)(gpos & 0xFF));
         key.push_back((char)(gpos >> 8));
@@ -357,14 +407,15 @@ SolveResult SOLVE_Run(u64 maxStates) {
         innerLetter.push_back(0);
         for (i32 qi = 0; qi < inner->Size() && goal < 0; qi++) {
           const i32 boardSize = inner->Len(qi) - 2;
-          Decode(inner->Key(qi), boardSize);
           const i32 pos = (u8)inner->Key(qi)[boardSize] | ((u8)inner->Key(qi)[boardSize + 1] << 8);
-          snap->Save();
           // A step that cannot be taken leaves the board as it was (bar collect stamps,
           // which the next collect outdates), so only a step taken needs undoing.
-          bool stepped = false;
+          bool stepped = true;
           for (i32 d = 0; d < 4 && goal < 0; d++) {
-            if (stepped) snap->Restore();
+            if (stepped) {
+              if (qi == 0) snap->Restore();
+              else boards.Restore(qi - 1);
+            }
             stepped = false;
             CellRecord* g = GRID_Record(b.cellMap[pos]);
             bool gone = false;
@@ -392,6 +443,7 @@ SolveResult SOLVE_Run(u64 maxStates) {
             if (added) {
               innerParent.push_back(qi);
               innerLetter.push_back(kLetter[d]);
+              boards.Push();
             }
           }
         }
