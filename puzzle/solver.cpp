@@ -58,7 +58,14 @@ void Encode(std::string& key, i32* limitsAt) {
     const i32 count = cells - j * 8 < 8 ? cells - j * 8 : 8;
     u32 bits = 0;
     if (count == 8) {
-      for (i32 k = 0; k < 8; k++) bits |= (u32)(f[k] != 0) << k;
+      // Each byte folded to its lowest bit, then the eight bits gathered by one multiply.
+      u64 v;
+      std::memcpy(&v, f, 8);
+      v |= v >> 4;
+      v |= v >> 2;
+      v |= v >> 1;
+      v &= 0x0101010101010101ull;
+      bits = (u32)((v * 0x0102040810204080ull) >> 56);
     } else {
       for (i32 k = 0; k < count; k++) bits |= (u32)(f[k] != 0) << k;
     }
