@@ -143,10 +143,9 @@ void Decode(const char* key, i32 size) {
   }
 }
 
-// One step of the grabbed shape's group; false when it cannot step.
-bool Step(CellRecord* g, i32 dx, i32 dy, bool* grabGone) {
+// One step of the group collected from the grabbed shape; false when it cannot step.
+bool StepCollected(CellRecord* g, i32 dx, i32 dy, bool* grabGone) {
   GridState& s = GRID_State;
-  GRID_CollectFrom(g);
   s.moveStarted = 0;
   GRID_MoveSet(dx, dy);
   if (!s.moveStarted) return false;
@@ -155,6 +154,12 @@ bool Step(CellRecord* g, i32 dx, i32 dy, bool* grabGone) {
   *grabGone = s.grabbedShape == GRID_NONE;
   s.grabbedShape = s.grabbedContent = GRID_NONE;
   return true;
+}
+
+// One step of the grabbed shape's group; false when it cannot step.
+bool Step(CellRecord* g, i32 dx, i32 dy, bool* grabGone) {
+  GRID_CollectFrom(g);
+  return StepCollected(g, dx, dy, grabGone);
 }
 
 // A copy of the parts of the board a step changes, to try the next direction.
@@ -418,6 +423,8 @@ SolveResult SOLVE_Run(u64 maxStates) {
           // A step that cannot be taken leaves the board as it was (bar collect stamps,
           // which the next collect outdates), so only a step taken needs undoing.
           bool stepped = true;
+          // The board is the same for every direction, so is the group: collect it once.
+          i32 set[GRID_SET_CAPACITY], setCount = -1;
           for (i32 d = 0; d < 4 && goal < 0; d++) {
             if (stepped) {
               if (qi == 0) snap->Restore();
@@ -425,8 +432,18 @@ SolveResult SOLVE_Run(u64 maxStates) {
             }
             stepped = false;
             CellRecord* g = GRID_Record(b.cellMap[pos]);
+            if (!g) continue;
+            GridState& gs = GRID_State;
+            if (setCount < 0) {
+              GRID_CollectFrom(g);
+              setCount = gs.movingCount;
+              std::memcpy(set, gs.movingSet, sizeof(i32) * setCount);
+            } else {
+              std::memcpy(gs.movingSet, set, sizeof(i32) * setCount);
+              gs.movingCount = setCount;
+            }
             bool gone = false;
-            if (!g || !Step(g, kDx[d], kDy[d], &gone)) continue;
+            if (!StepCollected(g, kDx[d], kDy[d], &gone)) continue;
             stepped = true;
             Encode(key, &at);
             if (at != outerAt || std::memcmp(key.data(), outer.data(), at) != 0) {
