@@ -1,38 +1,21 @@
 // Tokenizer and settings readers: the first byte picks the reads, the rest is the text.
-#include <ftw.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_dir.h"
 #include "core/config.h"
 #include "core/files.h"
 #include "core/token.h"
 #include "platform/files.h"
 
-namespace {
-std::string g_FuzzDir;
-int RemoveOne(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
-void RemoveFuzzDir() {
-  if (!g_FuzzDir.empty()) nftw(g_FuzzDir.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
-}
-// A scratch folder made current for the whole run and removed at exit.
-void EnterFuzzDir() {
-  char name[] = "/tmp/zbfuzzXXXXXX";
-  g_FuzzDir = mkdtemp(name);
-  if (chdir(g_FuzzDir.c_str()) != 0) abort();
-  atexit(RemoveFuzzDir);
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = false;
   if (!ready) {
-    EnterFuzzDir();
-    setenv("XDG_DATA_HOME", (g_FuzzDir + "/share").c_str(), 1);
+    fuzzdir::Enter();
+    setenv("XDG_DATA_HOME", (fuzzdir::Path() + "/share").c_str(), 1);
     APP_InitPaths("Zembricks");
     ready = true;
   }
