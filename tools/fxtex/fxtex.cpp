@@ -2,7 +2,7 @@
 //
 //   fxtex white <out.png>             plain white, for untextured quads
 //   fxtex spark <out.png> <r> <g> <b> a soft round spark with a white-hot core
-//   fxtex glare <out.png>             four glare cells: glow, star, ring, streak
+//   fxtex glare <out.png>             four glare cells: glow, star, ring, soft round glow
 //   fxtex lens  <out.png>             the lens-flare atlas (128 texels square)
 
 #include "platform/d3d/png.h"
@@ -60,9 +60,6 @@ float Star(float u, float v) {
   float rays = std::max(std::exp(-std::fabs(u) * 18.0f), std::exp(-std::fabs(v) * 18.0f));
   return std::min(1.0f, (rays * 0.8f + Glow(u, v) * 0.6f) * (1.0f - Smooth(0.7f, 1.0f, d)));
 }
-float Streak(float u, float v) {
-  return std::exp(-std::fabs(v) * 10.0f) * (1.0f - Smooth(0.3f, 1.0f, std::fabs(u)));
-}
 
 bool Write(const char* path, Image& img) {
   std::vector<unsigned char> bytes(img.rgba.size());
@@ -97,7 +94,8 @@ int main(int argc, char** argv) {
     Shape(&img, 0, 0, 64, 64, 1, 1, 1, Glow);
     Shape(&img, 64, 0, 64, 64, 1, 1, 1, Star);
     Shape(&img, 0, 64, 64, 64, 1, 1, 1, Ring);
-    Shape(&img, 64, 64, 64, 64, 1, 1, 1, Streak);
+    // Cell 3 lights runes, links, the beam and the beetle: round, soft, no streak.
+    Shape(&img, 64, 64, 64, 64, 1, 1, 1, [](float u, float v) { return std::pow(Glow(u, v), 0.8f); });
     return Write(argv[2], img) ? 0 : 1;
   }
   if (std::strcmp(kind, "lens") == 0) {

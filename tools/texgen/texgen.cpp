@@ -6,6 +6,7 @@
 //   texgen cubeframe <out.png>                        frames of 1x1, 2x1, 1x2, 2x2 shapes
 //   texgen cubeshadow <out.png>                       shadow strip pieces (4 x 4 cells)
 //   texgen runestones <out.png>                       four carved stones (2 x 2)
+//   texgen windowback <out.png>                       window cloth, repeating
 //   texgen floor|surround|atmosphere <out.png> <theme 1-5>
 //
 // Everything that tiles is built from periodic noise over whole periods, so opposite
@@ -347,6 +348,23 @@ Image Atmosphere(int th) {
   return img;
 }
 
+// Window background, repeating by screen position: deep violet cloth with a faint
+// diamond weave.
+Image WindowBack() {
+  const int S = 256;
+  Image img(S, S);
+  for (int y = 0; y < S; ++y)
+    for (int x = 0; x < S; ++x) {
+      const float u = (x + 0.5f) / S, v = (y + 0.5f) / S;
+      const float cloth = Fbm(u, v, 4, 5, 0.55f, 400) * 0.5f + 0.5f;
+      const float du = std::fabs(std::fmod(u * 4 + v * 4, 1.0f) - 0.5f), dv = std::fabs(std::fmod(u * 4 - v * 4 + 8, 1.0f) - 0.5f);
+      const float weave = Smooth(0.47f, 0.5f, std::max(du, dv)) * 0.5f;
+      const float k = 0.75f + cloth * 0.35f + weave * 0.25f;
+      Put(&img, x, y, {0.16f * k, 0.12f * k, 0.28f * k}, 0.94f);
+    }
+  return img;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -362,6 +380,7 @@ int main(int argc, char** argv) {
   else if (kind == "cubeframe") img = CubeFrame();
   else if (kind == "cubeshadow") img = CubeShadow();
   else if (kind == "runestones") img = RuneStones();
+  else if (kind == "windowback") img = WindowBack();
   else if (argc == 4 && (kind == "floor" || kind == "surround" || kind == "atmosphere")) {
     const int th = std::atoi(argv[3]);
     if (th < 1 || th > 5) return 2;
