@@ -14,17 +14,8 @@ void STATE_Options(i32, f32) {}
 void POINTER_Draw(bool) {}
 // placeholder until the profile pages module lands
 bool PLR_ProfilePages() { return false; }
-// placeholder until the game screen module lands
-void STATE_HowToPlay(i32, f32) {}
-void STATE_Game(i32, f32) {}
 // placeholder until the MP3 options module lands
 void STATE_Mp3Options(i32, f32) {}
-// placeholder until the level map module lands
-void MAP_Page(i32, f32) {}
-// placeholder until the story module lands
-void STATE_Story(i32, f32) {}
-// placeholder until the expert-goal generator module lands
-void STATE_GoalsGenerator(i32, f32) {}
 // placeholder until the toggle codes module lands
 void CODES_Load() {}
 void CODES_Update() {}
@@ -36,3 +27,10 @@ bool PLR_HaveProfiles() { return false; }
 PlayerProfile* PLR_Find(const char16_t*) { return nullptr; }
 void PLR_RequestWelcome() {}
 void PLR_WriteFile(PlayerProfile*) {}
+// placeholder until the profile module lands
+bool PLR_CurrentProgress(i32**, i32 (**)[100], u8 (**)[100]) { return false; }
+// placeholder until the profile module lands
+bool PLR_CurrentHidesTips() { return false; }
+// placeholder until the pause and tips overlays land
+void STATE_PauseOverlay() {}
+void TIPS_Overlay() {}

@@ -17,17 +17,8 @@ void STATE_Options(i32 phase, f32 fade);
 void POINTER_Draw(bool force2D);
 // placeholder until the profile pages module lands
 bool PLR_ProfilePages();
-// placeholder until the game screen module lands
-void STATE_HowToPlay(i32 phase, f32 fade);
-void STATE_Game(i32 phase, f32 fade);
 // placeholder until the MP3 options module lands
 void STATE_Mp3Options(i32 phase, f32 fade);
-// placeholder until the level map module lands
-void MAP_Page(i32 phase, f32 fade);
-// placeholder until the story module lands
-void STATE_Story(i32 phase, f32 fade);
-// placeholder until the expert-goal generator module lands
-void STATE_GoalsGenerator(i32 phase, f32 fade);
 // placeholder until the toggle codes module lands
 void CODES_Load();
 void CODES_Update();
@@ -39,3 +30,11 @@ bool PLR_HaveProfiles();
 PlayerProfile* PLR_Find(const char16_t* name);
 void PLR_RequestWelcome();
 void PLR_WriteFile(PlayerProfile* record);
+// placeholder until the profile module lands: the current profile's level indices,
+// best moves and completed flags; false when no profile is current
+bool PLR_CurrentProgress(i32** level, i32 (**best)[100], u8 (**completed)[100]);
+// placeholder until the profile module lands: the current profile's HTIPS (tips hidden)
+bool PLR_CurrentHidesTips();
+// placeholder until the pause and tips overlays land
+void STATE_PauseOverlay();
+void TIPS_Overlay();

@@ -13,7 +13,11 @@
 #include "graphics/screenfx.h"
 #include "graphics/texture.h"
 #include "puzzle/board.h"
+#include "screens/game.h"
+#include "screens/goals.h"
+#include "screens/map.h"
 #include "screens/pending.h"
+#include "screens/story.h"
 #include "ui/page.h"
 #include "ui/widget.h"
 #include <cstdio>
