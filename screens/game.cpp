@@ -3,6 +3,7 @@
 #include "audio/music.h"
 #include "audio/sound.h"
 #include "core/app.h"
+#include "screens/app.h"
 #include "core/input.h"
 #include "core/timing.h"
 #include "puzzle/board.h"
@@ -12,6 +13,7 @@
 #include "puzzle/pending.h"
 #include "screens/map.h"
 #include "screens/pending.h"
+#include "screens/profile.h"
 #include "screens/state.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
@@ -52,7 +54,8 @@ void GameUpdate() {
   if (!g_Screen.paused) g_GameScreen.tipsTimer += g_Time.gameSeconds;
   if (!g_GameScreen.tipsShown && g_GameScreen.tipsTimer > kTipsDelay) {
     g_GameScreen.tipsShown = 1;
-    if (!PLR_CurrentHidesTips() && g_Screen.tipsName[0]) g_Screen.paused = 1;
+    const PlayerProfile* profile = PLR_Current();
+    if (profile && !profile->HTIPS && g_Screen.tipsName[0]) g_Screen.paused = 1;
   }
   if (g_Screen.paused) UI_SetDisabled(1);
   GRID_Input.held = g_Mouse.leftDown;

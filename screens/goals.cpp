@@ -1,6 +1,7 @@
 // The expert-goal generator screen.
 #include "screens/goals.h"
 #include "core/app.h"
+#include "screens/app.h"
 #include "core/config.h"
 #include "core/files.h"
 #include "core/log.h"

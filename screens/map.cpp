@@ -11,7 +11,7 @@
 #include "graphics/texture.h"
 #include "puzzle/board.h"
 #include "puzzle/level.h"
-#include "screens/pending.h"
+#include "screens/profile.h"
 #include "screens/state.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
@@ -47,10 +47,7 @@ const u8 s_noCompleted[MAP_MODES][MAP_LEVELS] = {};
 
 MapProgress Progress() {
   MapProgress p{s_noLevel, s_noBest, s_noCompleted};
-  i32* level = nullptr;
-  i32 (*best)[MAP_LEVELS] = nullptr;
-  u8 (*completed)[MAP_LEVELS] = nullptr;
-  if (PLR_CurrentProgress(&level, &best, &completed)) p = MapProgress{level, best, completed};
+  if (PlayerProfile* profile = PLR_Current()) p = MapProgress{profile->level, profile->best, profile->completed};
   // A damaged profile never indexes past its mode.
   for (i32 m = 0; m < MAP_MODES; m++)
     if (p.level[m] < 0 || p.level[m] >= GRID_LevelsPerMode[m]) p.level[m] = 0;
