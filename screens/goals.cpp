@@ -8,7 +8,8 @@
 #include "puzzle/board.h"
 #include "puzzle/grid.h"
 #include "puzzle/level.h"
-#include "puzzle/pending.h"
+#include "puzzle/view_board.h"
+#include "puzzle/view_hud.h"
 #include "screens/state.h"
 #include <cstdarg>
 #include <cstdio>

@@ -20,3 +20,9 @@ void LOADING_Draw(f32 progress);
 // placeholder until the pause and tips overlays land
 void STATE_PauseOverlay();
 void TIPS_Overlay();
+// placeholder until the level editor panel lands
+void EDIT_Update();
+// placeholder until the how-to-play demonstrations land
+void HOWTO_Reset();
+void HOWTO_Animate();
+void HOWTO_DrawRune(f32 x, f32 y, i32 icon);
