@@ -12,6 +12,8 @@
 #include "graphics/particles.h"
 #include "graphics/screenfx.h"
 #include "graphics/texture.h"
+#include "puzzle/view_board.h"
+#include "puzzle/view_sink.h"
 #include "puzzle/board.h"
 #include "screens/codes.h"
 #include "screens/mainmenu.h"
@@ -192,6 +194,8 @@ bool GAME_Load() {
 
   APP_LogSupport();
   GRID_Init();
+  PEV_InstallGameSink();
+  GRID_SetDrawing(true);
   TXT_Init();
   UI_InitSounds("SND_UIHOVER", "SND_UISELECT");
   PAG_LoadStyles();
