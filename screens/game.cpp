@@ -14,6 +14,7 @@
 #include "puzzle/view_cursor.h"
 #include "puzzle/view_hud.h"
 #include "screens/map.h"
+#include "screens/pause.h"
 #include "screens/pending.h"
 #include "screens/profile.h"
 #include "screens/state.h"

@@ -11,6 +11,7 @@
 #include "graphics/texture.h"
 #include "puzzle/board.h"
 #include "puzzle/level.h"
+#include "screens/codes.h"
 #include "screens/profile.h"
 #include "screens/state.h"
 #include "ui/page.h"
@@ -18,8 +19,6 @@
 #include "ui/widget.h"
 #include <cstdio>
 #include <cstring>
-
-u8 g_MapOpenAll = 0;
 
 namespace {
 
@@ -181,7 +180,7 @@ void MAP_Page(i32 phase, f32) {
 
   PAG_Load("PAG_MAP", 1, true);
   const i32 completedCount = MAP_CountCompleted(progress.completed);
-  const bool allOpen = g_MapOpenAll != 0;
+  const bool allOpen = g_MapOpenAllModes != 0;
 
   bool open[MAP_MODES];
   i32 hovered = -1;

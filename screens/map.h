@@ -7,9 +7,6 @@
 constexpr i32 MAP_MODES = 4;
 constexpr i32 MAP_LEVELS = 100;
 
-// Opens every mode whatever the progress; the typed toggle code switches it.
-extern u8 g_MapOpenAll;
-
 // A profile's progress as the map reads it.
 struct MapProgress {
   i32* level;                        // [MAP_MODES]
