@@ -12,7 +12,10 @@ const std::string kTool = std::string(ZB_BINARY_DIR) + "/tools/leveltool";
 
 // Runs the tool with stderr kept apart; returns its exit status.
 int Solve(const std::string& board, const std::string& flags, std::string* out, std::string* err) {
-  const std::string path = std::string(ZB_BINARY_DIR) + "/solve.test", errPath = path + ".err";
+  // ctest runs these side by side: each test has its own files.
+  const std::string path = std::string(ZB_BINARY_DIR) + "/solve." +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".test";
+  const std::string errPath = path + ".err";
   std::ofstream(path) << board;
   FILE* p = popen((kTool + " solve " + path + " " + flags + " 2>" + errPath).c_str(), "r");
   if (!p) return -1;
