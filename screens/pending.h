@@ -11,18 +11,3 @@ void MAP_Page(i32 phase, f32 fade);
 void STATE_Story(i32 phase, f32 fade);
 // placeholder until the expert-goal generator module lands
 void STATE_GoalsGenerator(i32 phase, f32 fade);
-// placeholder until the main menu and options module lands
-void STATE_MainMenu(i32 phase, f32 fade);
-void STATE_Options(i32 phase, f32 fade);
-void POINTER_Draw(bool force2D);
-// placeholder until the profile pages module lands
-bool PLR_ProfilePages();
-// placeholder until the MP3 options module lands
-void STATE_Mp3Options(i32 phase, f32 fade);
-// placeholder until the toggle codes module lands
-void CODES_Load();
-void CODES_Update();
-// placeholder until the splash module lands
-bool SPLASH_Run();
-void LOADING_Init();
-void LOADING_Draw(f32 progress);
