@@ -32,8 +32,10 @@
 #include "scene/script.h"
 #include "scene/strand.h"
 #include "scene/trans.h"
+#include "screens/options.h"
 #include "screens/pending.h"
 #include "screens/profile.h"
+#include "screens/splash.h"
 #include "screens/state.h"
 #include "ui/widget.h"
 
@@ -221,6 +223,8 @@ int APP_Run() {
           FRAME_Render();
           device->EndScene();
           DEV_Present();
+          // A display change asked for in this frame, now that it is shown.
+          OPTIONS_ApplyDeferred();
         }
         KEY_EndFrame();
       }
