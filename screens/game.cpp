@@ -33,6 +33,12 @@ constexpr f32 kMusicHold = 30.0f;
 
 const char* const kLevelTracks[3] = {"MUS_LEVEL01", "MUS_LEVEL02", "MUS_LEVEL03"};
 
+// Takes this frame's Escape so that no later screen code sees it again.
+void TakeEscape() {
+  g_Keys.lastKey = 0;
+  g_Keys.pressed[kEscape] = 0;
+}
+
 void GameEnter() {
   if (g_Screen.resume) {
     g_Screen.resume = 0;  // back from how to play: the level goes on
@@ -77,7 +83,7 @@ void GameUpdate() {
 
 void GameOverlay() {
   if (!g_Screen.paused && g_Keys.lastKey == kEscape && !GRID_Play.complete) {
-    g_Keys.lastKey = 0;
+    TakeEscape();  // the pause overlay would resume on the same key
     g_Screen.paused = 1;
     UI_PlaySelect();
   }
@@ -139,7 +145,7 @@ void STATE_HowToPlay(i32 phase, f32) {
   const bool escape = g_Keys.lastKey == kEscape;
   if (clicked == 1 || escape) {
     if (escape) UI_PlaySelect();
-    g_Keys.lastKey = 0;
+    TakeEscape();
     g_Screen.resume = 1;
     STATE_Back(false);
   }
