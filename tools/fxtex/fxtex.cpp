@@ -2,6 +2,7 @@
 //
 //   fxtex white <out.png>             plain white, for untextured quads
 //   fxtex spark <out.png> <r> <g> <b> a soft round spark with a white-hot core
+//   fxtex glow  <out.png> <r> <g> <b> the same spark for additive drawing
 //   fxtex glare <out.png>             four glare cells: glow, star, ring, soft round glow
 //   fxtex lens  <out.png>             the lens-flare atlas (128 texels square)
 
@@ -15,6 +16,10 @@
 
 namespace {
 
+// Textures drawn added to the frame (one, one) carry their strength in the colour, so
+// they are written with colour times alpha; alpha-blended ones keep plain colour.
+bool g_premultiply = false;
+
 struct Image {
   int size;
   std::vector<float> rgba;  // 0..1, premultiplied by nothing: colour and alpha apart
@@ -24,10 +29,11 @@ struct Image {
   void Add(int x, int y, float r, float g, float b, float a) {
     if (x < 0 || y < 0 || x >= size || y >= size || a <= 0.0f) return;
     float* p = At(x, y);
-    p[0] = std::max(p[0], r);
-    p[1] = std::max(p[1], g);
-    p[2] = std::max(p[2], b);
     p[3] = std::min(1.0f, p[3] + a);
+    const float k = g_premultiply ? std::min(1.0f, a) : 1.0f;
+    p[0] = std::max(p[0], r * k);
+    p[1] = std::max(p[1], g * k);
+    p[2] = std::max(p[2], b * k);
   }
 };
 
@@ -76,12 +82,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* kind = argv[1];
+  g_premultiply = std::strcmp(kind, "glare") == 0 || std::strcmp(kind, "lens") == 0 || std::strcmp(kind, "glow") == 0;
   if (std::strcmp(kind, "white") == 0) {
     Image img(8);
     Shape(&img, 0, 0, 8, 8, 1, 1, 1, [](float, float) { return 1.0f; });
     return Write(argv[2], img) ? 0 : 1;
   }
-  if (std::strcmp(kind, "spark") == 0 && argc == 6) {
+  if ((std::strcmp(kind, "spark") == 0 || std::strcmp(kind, "glow") == 0) && argc == 6) {
     const float r = std::atof(argv[3]) / 255.0f, g = std::atof(argv[4]) / 255.0f,
                 b = std::atof(argv[5]) / 255.0f;
     Image img(64);

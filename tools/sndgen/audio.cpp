@@ -1,6 +1,7 @@
 #include "audio.h"
 
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -189,4 +190,33 @@ void Resample(Audio* a, int rate) {
   }
   a->s.swap(out);
   a->rate = rate;
+}
+
+float DecodedPeakDb(const std::string& path) {
+  OggVorbis_File vf;
+  if (ov_fopen(path.c_str(), &vf) != 0) return 0.0f;
+  float peak = 1e-9f;
+  int section = 0;
+  for (;;) {
+    float** pcm;
+    const long n = ov_read_float(&vf, &pcm, 4096, &section);
+    if (n <= 0) break;
+    for (int c = 0; c < ov_info(&vf, -1)->channels; ++c)
+      for (long i = 0; i < n; ++i) peak = std::max(peak, std::fabs(pcm[c][i]));
+  }
+  ov_clear(&vf);
+  return 20.0f * std::log10(peak);
+}
+
+bool WriteOggUnder(const std::string& path, Audio a, float quality, float ceilingDb) {
+  // Lossy coding can overshoot sharp transients: measure what a player decodes and
+  // lower the gain until it stays under the ceiling.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (!WriteOgg(path, a, quality)) return false;
+    const float over = DecodedPeakDb(path) - ceilingDb;
+    if (over <= 0.0f) return true;
+    const float gain = std::pow(10.0f, -(over + 0.3f) / 20.0f);
+    for (float& v : a.s) v *= gain;
+  }
+  return false;
 }

@@ -15,6 +15,8 @@ struct Audio {
 bool ReadWav(const std::string& path, Audio* out);
 // Ogg Vorbis at the given quality (-0.1..1).
 bool WriteOgg(const std::string& path, const Audio& a, float quality);
+// Writes Ogg Vorbis whose decoded peaks stay under the ceiling (dBFS).
+bool WriteOggUnder(const std::string& path, Audio a, float quality, float ceilingDb);
 
 // Loudness of the loudest 400 ms stretch (RMS over the channels), in dBFS.
 float LoudestBlockDb(const Audio& a);

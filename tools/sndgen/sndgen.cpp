@@ -18,7 +18,8 @@
 namespace {
 
 constexpr float kTargetDb = -16.0f;   // loudest 400 ms of every sound
-constexpr float kCeilingDb = -2.0f;   // before encoding; the decoded peak stays under -1 dBFS
+constexpr float kCeilingDb = -2.0f;         // before encoding
+constexpr float kDecodedCeilingDb = -1.1f;  // after decoding: under -1 dBFS
 constexpr int kRate = 22050;
 constexpr float kPi = 3.14159265f;
 
@@ -187,7 +188,7 @@ int Fx(const char* name, const char* out) {
       EdgeFades(&a, 0.001f, 0.02f);
     }
     Normalise(&a, kTargetDb, kCeilingDb);
-    return WriteOgg(out, a, 0.4f) ? 0 : 1;
+    return WriteOggUnder(out, a, 0.4f, kDecodedCeilingDb) ? 0 : 1;
   }
   std::fprintf(stderr, "sndgen: no effect named %s\n", name);
   return 2;
@@ -236,7 +237,7 @@ int Master(int argc, char** argv) {
     EdgeFades(&a, 0.005f, fade > 0 ? fade : 0.05f);
   }
   Normalise(&a, kTargetDb, kCeilingDb);
-  return WriteOgg(argv[3], a, 0.3f) ? 0 : 1;
+  return WriteOggUnder(argv[3], a, 0.3f, kDecodedCeilingDb) ? 0 : 1;
 }
 
 }  // namespace

@@ -307,7 +307,8 @@ Image Surround(int th) {
       const float dy = (height(u, v + e) - height(u, v - e)) / (2 * e);
       const float lit = Lambert(dx, dy, 0.02f);
       const int row = (int)std::floor(v * T.blocksY);
-      const int col = (int)std::floor(u * T.blocksX + (row % 2) * 0.5f);
+      // Wrapped, so a block that straddles the repeat keeps one tone on both sides.
+      const int col = (int)std::floor(u * T.blocksX + (row % 2) * 0.5f) % T.blocksX;
       const float tone = ((col * 7 + row * 13) % 5) / 5.0f;
       float grain = Fbm(u, v, 16, 3, 0.5f, 210 + th);
       if (th == 2) grain = std::sin((v * T.blocksY * 6 + Fbm(u, v, 4, 3, 0.5f, 211) * 2) * 6.2831853f) * 0.5f;
