@@ -1,13 +1,10 @@
-// Placeholders for screen calls made before the screen modules land.
+// Placeholders for calls made before their modules land.
 #pragma once
 #include "core/types.h"
 
-// placeholder until the game screen module lands
-void STATE_HowToPlay(i32 phase, f32 fade);
-void STATE_Game(i32 phase, f32 fade);
-// placeholder until the level map module lands
-void MAP_Page(i32 phase, f32 fade);
-// placeholder until the story module lands
-void STATE_Story(i32 phase, f32 fade);
-// placeholder until the expert-goal generator module lands
-void STATE_GoalsGenerator(i32 phase, f32 fade);
+// placeholder until the level editor panel lands
+void EDIT_Update();
+// placeholder until the how-to-play demonstrations land
+void HOWTO_Reset();
+void HOWTO_Animate();
+void HOWTO_DrawRune(f32 x, f32 y, i32 icon);
