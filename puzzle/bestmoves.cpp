@@ -8,6 +8,7 @@ struct BestEntry {
   u8 completed;
 };
 BestEntry s_best[GRID_MODES][100];
+BestHooks s_hooks = {};
 
 BestEntry* Entry(i32 mode, i32 level) {
   if (mode < 0 || mode >= GRID_MODES || level < 0 || level >= 100) return nullptr;
@@ -15,13 +16,20 @@ BestEntry* Entry(i32 mode, i32 level) {
 }
 }  // namespace
 
+void BEST_SetHooks(const BestHooks* hooks) { s_hooks = hooks ? *hooks : BestHooks{}; }
+
 bool BEST_Get(i32 mode, i32 level, i32* moves) {
+  if (s_hooks.get) return s_hooks.get(mode, level, moves);
   BestEntry* e = Entry(mode, level);
   *moves = e ? e->moves : 0;
   return e && e->completed;
 }
 
 void BEST_Record(i32 mode, i32 level, i32 moves) {
+  if (s_hooks.record) {
+    s_hooks.record(mode, level, moves);
+    return;
+  }
   BestEntry* e = Entry(mode, level);
   if (!e) return;
   if (!e->completed || moves < e->moves) e->moves = moves < 0 ? 0 : moves;
@@ -29,6 +37,7 @@ void BEST_Record(i32 mode, i32 level, i32 moves) {
 }
 
 i32 BEST_CompletedCount() {
+  if (s_hooks.completedCount) return s_hooks.completedCount();
   i32 n = 0;
   for (i32 m = 0; m < GRID_MODES; m++)
     for (i32 l = 0; l < GRID_LevelsPerMode[m]; l++) n += s_best[m][l].completed;
