@@ -1,7 +1,6 @@
 // The program's spine: the window procedure, the message pump, the main loop and
 // the fixed start-up, per-frame and shutdown sequences.
 #include "screens/app.h"
-#include "puzzle/bestmoves.h"
 #include "audio/mp3.h"
 #include "audio/sound.h"
 #include "core/archive.h"
@@ -288,8 +287,6 @@ void APP_InstallHooks() {
   g_AppHooks.loadingDraw = LOADING_Draw;
   g_AppHooks.profileName = PLR_CurrentName;
   g_AppHooks.profileFolder = PLR_FolderPath;
-  static const BestHooks kBest = {PLR_BestGet, PLR_BestRecord, PLR_BestCompletedCount};
-  BEST_SetHooks(&kBest);
 }
 
 int WinMain(void* instance, void* previous, const char* commandLine, int show) {

@@ -371,16 +371,6 @@ i32 PLR_CompletedCount(const PlayerProfile* record) {
   return count;
 }
 
-bool PLR_BestGet(i32 mode, i32 level, i32* moves) {
-  const PlayerProfile* p = s_current;
-  const bool valid = p && mode >= 0 && mode < PLR_MODES && level >= 0 && level < PLR_LEVELS;
-  if (moves) *moves = valid ? p->best[mode][level] : 0;
-  return valid && p->completed[mode][level] != 0;
-}
-
-void PLR_BestRecord(i32 mode, i32 level, i32 moves) { PLR_RecordCompletion(s_current, mode, level, moves); }
-i32 PLR_BestCompletedCount() { return PLR_CompletedCount(s_current); }
-
 void PLR_ResetAll() {
   memset(s_profiles, 0, sizeof s_profiles);
   s_count = 0;

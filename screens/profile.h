@@ -64,10 +64,6 @@ bool PLR_IsCompleted(const PlayerProfile* record, i32 mode, i32 level);
 bool PLR_RecordCompletion(PlayerProfile* record, i32 mode, i32 level, i32 moves);
 // Levels completed over the four modes (only the levels each mode has).
 i32 PLR_CompletedCount(const PlayerProfile* record);
-// The same on the current profile, for the puzzle's best-moves hooks (no profile: none).
-bool PLR_BestGet(i32 mode, i32 level, i32* moves);
-void PLR_BestRecord(i32 mode, i32 level, i32 moves);
-i32 PLR_BestCompletedCount();
 
 // Name helpers: case fold of ASCII, Latin-1 and Cyrillic (no language tables needed),
 // comparison without case, blanks dropped at both ends, and whether a name may name a file.

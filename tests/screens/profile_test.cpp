@@ -1,8 +1,6 @@
 // Player profiles: the profile file both ways, the loader's choice of files and names,
 // creation that writes nothing until confirmed, removal, and the best-moves record.
-#include "core/app.h"
 #include "core/registry.h"
-#include "puzzle/bestmoves.h"
 #include "core/text16.h"
 #include "core/token.h"
 #include "platform/files.h"
@@ -253,25 +251,6 @@ TEST_F(ProfileTest, CompletionInZeroMovesCountsAndBestKeepsTheFewest) {
   EXPECT_EQ(PLR_CompletedCount(&p), 2);
   EXPECT_FALSE(PLR_RecordCompletion(&p, 4, 0, 1));
   EXPECT_FALSE(PLR_IsCompleted(&p, 0, 100));
-}
-
-TEST_F(ProfileTest, PuzzleBestMovesReachTheCurrentProfile) {
-  Put("Ann.Plr", Nam(u"Ann"));
-  Load();
-  APP_InstallHooks();
-  BEST_Record(1, 2, 7);
-  BEST_Record(1, 2, 9);
-  i32 moves = -1;
-  EXPECT_TRUE(BEST_Get(1, 2, &moves));
-  EXPECT_EQ(moves, 7);
-  EXPECT_TRUE(PLR_IsCompleted(PLR_Current(), 1, 2));
-  EXPECT_EQ(BEST_CompletedCount(), 1);
-  PLR_SetCurrent(nullptr);  // no profile: nothing completed, nothing recorded
-  BEST_Record(0, 0, 3);
-  EXPECT_FALSE(BEST_Get(0, 0, &moves));
-  EXPECT_EQ(BEST_CompletedCount(), 0);
-  BEST_SetHooks(nullptr);
-  g_AppHooks = AppHooks{};
 }
 
 }  // namespace
