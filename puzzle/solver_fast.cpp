@@ -32,6 +32,7 @@ struct Node {
   i32 dir;
   u32 first;  // into the member pool
   i32 count;
+  bool undoable;  // the step back leads to the parent exactly (no limits, no rune, no merge)
 };
 
 }  // namespace
@@ -41,6 +42,8 @@ struct SFastScratch {
   u32 stamp = 0;
   u32 memMark[GRID_MAX_CELLS];
   u32 fromMark[GRID_MAX_CELLS];  // members of the state a step starts from
+  u32 posSeen[GRID_MAX_CELLS];   // cells a lone unlimited shape has stood on in this drag search
+  u32 dragStamp = 0;
   u32 fromStamp = 0;
   u8 memSlot[GRID_MAX_CELLS];
   u32 cellMark[GRID_MAX_CELLS];
@@ -561,6 +564,7 @@ SFastScratch* SFAST_NewScratch(const SFastLevel& L) {
   s->keyBytes = L.keyBytes;
   std::memset(s->memMark, 0, sizeof s->memMark);
   std::memset(s->fromMark, 0, sizeof s->fromMark);
+  std::memset(s->posSeen, 0, sizeof s->posSeen);
   std::memset(s->cellMark, 0, sizeof s->cellMark);
   s->key.assign((size_t)L.keyBytes + 8, 0);
   s->slots.assign(1024, 0);
@@ -604,6 +608,10 @@ bool InnerInsert(SFastScratch& s, i32 grabCell, i32 node) {
 }
 
 void InnerClear(SFastScratch& s) {
+  if (++s.dragStamp == 0) {
+    std::memset(s.posSeen, 0, sizeof s.posSeen);
+    s.dragStamp = 1;
+  }
   if (++s.generation == 0) {
     std::fill(s.slots.begin(), s.slots.end(), 0);
     s.generation = 1;
@@ -614,8 +622,8 @@ void InnerClear(SFastScratch& s) {
   s.pool.clear();
 }
 
-void PushNode(SFastScratch& s, i32 parent, i32 dir, const DragState& st) {
-  s.nodes.push_back({parent, dir, (u32)s.pool.size(), st.count});
+void PushNode(SFastScratch& s, i32 parent, i32 dir, const DragState& st, bool undoable) {
+  s.nodes.push_back({parent, dir, (u32)s.pool.size(), st.count, undoable});
   s.pool.insert(s.pool.end(), st.m, st.m + st.count);
 }
 
@@ -649,7 +657,8 @@ void FailingColours(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, c
   }
 }
 
-bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, SFastScratch* scratch, SFastEmit emit, void* user) {
+bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, i32 skip, SFastScratch* scratch, SFastEmit emit,
+                  void* user) {
   SFastScratch& s = *scratch;
   i32 count[CT_COUNT] = {0};
   for (i32 i = 0; i < b.count; i++) {
@@ -665,11 +674,18 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, SFastScratch* scratc
     if (covered[g]) continue;
     DragState& cur = s.cur;
     StartGroup(L, b, s, g, cur);
-    for (i32 i = 0; i < cur.count; i++) covered[cur.m[i].idx] = 1;
+    bool skipped = false;
+    for (i32 i = 0; i < cur.count; i++) {
+      covered[cur.m[i].idx] = 1;
+      skipped = skipped || cur.m[i].idx == skip;
+    }
+    // The group the last move dragged: dragging it on reaches only what that move's
+    // drag search reached (its moves were one drag from the board before).
+    if (skipped) continue;
     const i32 type = b.shapes[g].type;
     const i32 grabCell = cur.m[0].y * L.width + cur.m[0].x;
     InnerClear(s);
-    PushNode(s, -1, -1, cur);
+    PushNode(s, -1, -1, cur, false);
     bool startStored = false;  // the start enters the drag's set at its first step
     for (i32 qi = 0; qi < (i32)s.nodes.size(); qi++) {
       const Node nd = s.nodes[qi];
@@ -679,13 +695,18 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, SFastScratch* scratc
       }
       MarkFrom(s, cur);
       for (i32 d = 0; d < 4; d++) {
+        if (nd.undoable && d == (nd.dir ^ 1)) continue;  // back to the parent: met already
         DragState& to = s.next;
         const StepResult r = Step(L, b, s, cur, d, to);
         if (r == STEP_BLOCKED) continue;
         if (!startStored) {
           startStored = true;
-          EncodeState(L, b, s, s.cur, s.key.data());
-          InnerInsert(s, grabCell, 0);
+          if (cur.count == 1 && cur.m[0].cm == 0) {
+            s.posSeen[grabCell] = s.dragStamp;
+          } else {
+            EncodeState(L, b, s, s.cur, s.key.data());
+            InnerInsert(s, grabCell, 0);
+          }
         }
         mv.grabCell = grabCell;
         mv.node = qi;
@@ -694,24 +715,43 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, SFastScratch* scratc
           SFAST_Encode(L, s.term, s.key.data());
           mv.key = s.key.data();
           mv.complete = SFAST_IsComplete(s.term);
+          mv.again = 0xFF;
           if (!emit(mv, user)) return false;
           continue;
         }
-        EncodeState(L, b, s, to, s.key.data());
-        if (Moved(b, to)) {
-          mv.key = s.key.data();
-          if (IsGem(type)) {
-            if (failing < 0) FailingColours(L, b, s, count, &failing, &failColour);
-            const bool othersPass = failing == 0 || (failing == 1 && failColour == type);
-            mv.complete = othersPass && count[type] != 1 && to.count == count[type];
-          } else {
-            // Metal and runes that did not act leave every gem where it was.
-            mv.complete = false;
-          }
-          if (!emit(mv, user)) return false;
-        }
+        // A board met before in this drag search was reported then. A lone shape
+        // without a limit is known by its cell alone.
         const i32 cell = to.m[0].y * L.width + to.m[0].x;
-        if (InnerInsert(s, cell, (i32)s.nodes.size())) PushNode(s, qi, d, to);
+        if (to.count == 1 && to.m[0].cm == 0) {
+          if (s.posSeen[cell] == s.dragStamp) continue;
+          s.posSeen[cell] = s.dragStamp;
+          EncodeState(L, b, s, to, s.key.data());
+        } else {
+          EncodeState(L, b, s, to, s.key.data());
+          if (!InnerInsert(s, cell, (i32)s.nodes.size())) continue;
+        }
+        bool unlimited = true;
+        for (i32 i = 0; i < to.count && unlimited; i++) unlimited = to.m[i].cm == 0;
+        PushNode(s, qi, d, to, unlimited && !IsRune(type) && to.count == cur.count);
+        if (!Moved(b, to)) continue;
+        mv.key = s.key.data();
+        mv.again = 0xFF;
+        if (unlimited && b.count < 0xFF) {
+          // With limits, dragging on would also reach boards with fewer moves left.
+          const SFastShape& gs = b.shapes[to.m[0].idx];
+          const u32 e = ((u32)cell << L.classBits) | ClassOf(L, gs.size, gs.type, to.m[0].cm);
+          for (i32 i = 0; i < b.count; i++)
+            if (s.entries[i] == e) mv.again = (u8)i;
+        }
+        if (IsGem(type)) {
+          if (failing < 0) FailingColours(L, b, s, count, &failing, &failColour);
+          const bool othersPass = failing == 0 || (failing == 1 && failColour == type);
+          mv.complete = othersPass && count[type] != 1 && to.count == count[type];
+        } else {
+          // Metal and runes that did not act leave every gem where it was.
+          mv.complete = false;
+        }
+        if (!emit(mv, user)) return false;
       }
     }
   }
