@@ -56,7 +56,7 @@ struct SFastScratch {
   std::vector<Node> nodes;
   std::vector<Member> pool;
   std::vector<u8> innerKeys;
-  std::vector<u64> slots;  // generation << 32 | node + 1; older generations are empty
+  std::vector<u64> slots;  // generation << 32 | entry + 1; older generations are empty
   std::vector<u64> hashes;
   u32 generation = 1;
   u32 outer[GRID_MAX_CELLS];  // entries of the board being expanded, in shape order
@@ -577,7 +577,7 @@ namespace {
 
 // The drag search's set of (board, grabbed cell): returns true when new.
 // The board's key is in s.key; the grabbed cell goes after it.
-bool InnerInsert(SFastScratch& s, i32 grabCell, i32 node) {
+bool InnerInsert(SFastScratch& s, i32 grabCell) {
   const i32 n = s.keyBytes + 2;
   u8* rec = &s.key[(size_t)s.keyBytes];
   rec[0] = (u8)grabCell;
@@ -588,7 +588,7 @@ bool InnerInsert(SFastScratch& s, i32 grabCell, i32 node) {
   for (size_t at = h & mask;; at = (at + 1) & mask) {
     const u64 v = s.slots[at];
     if ((v & ~0xFFFFFFFFull) != gen) {
-      s.slots[at] = gen | ((u64)node + 1);
+      s.slots[at] = gen | ((u64)s.hashes.size() + 1);
       s.innerKeys.insert(s.innerKeys.end(), s.key.data(), s.key.data() + n);
       s.hashes.push_back(h);
       if (s.hashes.size() * 2 > s.slots.size()) {
@@ -705,7 +705,7 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, i32 skip, SFastScrat
             s.posSeen[grabCell] = s.dragStamp;
           } else {
             EncodeState(L, b, s, s.cur, s.key.data());
-            InnerInsert(s, grabCell, 0);
+            InnerInsert(s, grabCell);
           }
         }
         mv.grabCell = grabCell;
@@ -728,7 +728,7 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, i32 skip, SFastScrat
           EncodeState(L, b, s, to, s.key.data());
         } else {
           EncodeState(L, b, s, to, s.key.data());
-          if (!InnerInsert(s, cell, (i32)s.nodes.size())) continue;
+          if (!InnerInsert(s, cell)) continue;
         }
         bool unlimited = true;
         for (i32 i = 0; i < to.count && unlimited; i++) unlimited = to.m[i].cm == 0;
