@@ -47,6 +47,7 @@ struct SFastScratch {
   u32 fromStamp = 0;
   u8 memSlot[GRID_MAX_CELLS];
   u32 cellMark[GRID_MAX_CELLS];
+  i32 colourCount[CT_COUNT];  // shapes of each type on the board a drag starts from
   u16 cls[GRID_MAX_CELLS];  // class of each shape of the board being expanded
   u32 entries[GRID_MAX_CELLS];
   SFastBoard term;  // the board a rune left at the end of a drag
@@ -207,7 +208,8 @@ void MarkMembers(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, cons
 // collection the game makes from the grabbed shape after each step.
 void Grow(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, DragState& st) {
   const i32 type = b.shapes[st.m[0].idx].type;
-  if (!IsGem(type)) return;
+  // Only gems join, and a group holding every shape of its colour has none to take.
+  if (!IsGem(type) || st.count == s.colourCount[type]) return;
   const u32 stamp = s.NextStamp();
   MarkMembers(L, b, s, st, stamp, true);
   const i32 W = L.width, H = L.height;
@@ -660,7 +662,8 @@ void FailingColours(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, c
 bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, i32 skip, SFastScratch* scratch, SFastEmit emit,
                   void* user) {
   SFastScratch& s = *scratch;
-  i32 count[CT_COUNT] = {0};
+  i32* count = s.colourCount;
+  for (i32 t = 0; t < CT_COUNT; t++) count[t] = 0;
   for (i32 i = 0; i < b.count; i++) {
     const SFastShape& sh = b.shapes[i];
     s.outer[i] = ((u32)(sh.y * L.width + sh.x) << L.classBits) | ClassOf(L, sh.size, sh.type, sh.cmoves);
@@ -774,6 +777,8 @@ bool SFAST_PlayDrag(const SFastLevel& L, SFastBoard* board, SFastScratch* scratc
   for (const char* p = steps; *p; p++)
     if (!std::strchr(kLetter, *p)) return false;
   SFastScratch& s = *scratch;
+  for (i32 t = 0; t < CT_COUNT; t++) s.colourCount[t] = 0;
+  for (i32 i = 0; i < board->count; i++) s.colourCount[board->shapes[i].type]++;
   DragState& cur = s.cur;
   StartGroup(L, *board, s, idx, cur);
   for (const char* p = steps; *p; p++) {

@@ -79,13 +79,13 @@ bool SolveStore::Insert(const u8* key, u64 hash, u32 parent, u8 extra, u32* id) 
   tags_[at] = tag;
   ids_[at] = count_;
   *id = count_++;
-  // Kept between about 53% and 80% full, growing by half.
+  // Kept between 40% and 80% full.
   if ((u64)count_ * 5 > (u64)cap_ * 4) Grow();
   return true;
 }
 
 void SolveStore::Grow() {
-  cap_ = cap_ + cap_ / 2;
+  cap_ *= 2;
   tags_.reset(new u8[cap_]());
   ids_.reset(new u32[cap_]);
   for (u32 i = 0; i < count_; i++) {
