@@ -7,14 +7,15 @@
 #include <memory>
 #include <thread>
 
+#include "puzzle/board.h"
 #include "puzzle/solver_fast.h"
 #include "puzzle/solver_store.h"
 
 namespace {
 
-// States a thread takes at a time, and states searched between two merges.
-const u32 kChunk = 256;
-const u32 kBatchChunks = 64;
+// States a thread takes at a time; chunks searched between two merges, a thread.
+const u32 kChunk = 64;
+const u32 kChunksPerThread = 8;
 
 f64 Now() {
   return std::chrono::duration<f64>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -70,15 +71,13 @@ bool ChunkEmit(const SFastMove& mv, void* user) {
   const i32 n = c.search->level.keyBytes;
   const u64 h = SolveStore::Hash(mv.key, n);
   if (c.search->store->Contains(mv.key, h)) return true;
-  std::vector<u8>& out = *c.out;
-  const size_t at = out.size();
-  out.resize(at + (size_t)n + 14);
-  u8* p = &out[at];
-  std::memcpy(p, mv.key, (size_t)n);
-  std::memcpy(p + n, &h, 8);
-  std::memcpy(p + n + 8, &c.parent, 4);
-  p[n + 12] = mv.complete ? 1 : 0;
-  p[n + 13] = mv.again;
+  u8 rec[GRID_MAX_CELLS * 4 + 32];
+  std::memcpy(rec, mv.key, (size_t)n);
+  std::memcpy(rec + n, &h, 8);
+  std::memcpy(rec + n + 8, &c.parent, 4);
+  rec[n + 12] = mv.complete ? 1 : 0;
+  rec[n + 13] = mv.again;
+  c.out->insert(c.out->end(), rec, rec + n + 14);
   return true;
 }
 
@@ -101,9 +100,10 @@ void ExpandLayerDirect(Search& s, Worker& w, u32 lo, u32 hi) {
 void ExpandLayerParallel(Search& s, std::vector<std::unique_ptr<Worker>>& workers, u32 lo, u32 hi) {
   const i32 n = s.level.keyBytes;
   const size_t rec = (size_t)n + 14;
-  std::vector<std::vector<u8>> outs(kBatchChunks);
-  for (u32 batch = lo; batch < hi; batch += kChunk * kBatchChunks) {
-    const u32 end = std::min(hi, batch + kChunk * kBatchChunks);
+  const u32 batchChunks = kChunksPerThread * (u32)workers.size();
+  std::vector<std::vector<u8>> outs(batchChunks);
+  for (u32 batch = lo; batch < hi; batch += kChunk * batchChunks) {
+    const u32 end = std::min(hi, batch + kChunk * batchChunks);
     const u32 chunks = (end - batch + kChunk - 1) / kChunk;
     std::atomic<u32> next(0);
     auto run = [&](Worker* w) {
