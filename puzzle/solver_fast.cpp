@@ -364,6 +364,45 @@ StepResult Step(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, const
   return STEP_MOVED;
 }
 
+// The step of a lone shape without a limit that is not a rune (most drags): no marks
+// are needed, and a gem is collected again only when it comes to touch its colour.
+StepResult LoneStep(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, const DragState& from, i32 d,
+                    DragState& to) {
+  const Member& m = from.m[0];
+  const SFastShape& sh = b.shapes[m.idx];
+  const i32 dx = kDx[d], dy = kDy[d], W = L.width, H = L.height;
+  auto blocked = [&](i32 c) {
+    const u16 o = b.owner[c];
+    return !b.floor[c] || (o != kNone && o != m.idx);
+  };
+  if (dx != 0) {
+    const i32 col = dx < 0 ? m.x - 1 : m.x + sh.w;
+    if (col < 0 || col >= W) return STEP_BLOCKED;
+    for (i32 cy = m.y; cy < m.y + sh.h; cy++)
+      if (blocked(cy * W + col)) return STEP_BLOCKED;
+  } else {
+    const i32 row = dy < 0 ? m.y - 1 : m.y + sh.h;
+    if (row < 0 || row >= H) return STEP_BLOCKED;
+    for (i32 cx = m.x; cx < m.x + sh.w; cx++)
+      if (blocked(row * W + cx)) return STEP_BLOCKED;
+  }
+  to.count = 1;
+  to.m[0] = {m.idx, (u8)(m.x + dx), (u8)(m.y + dy), 0};
+  if (!IsGem(sh.type) || s.colourCount[sh.type] < 2) return STEP_MOVED;
+  const i32 x = to.m[0].x, y = to.m[0].y;
+  auto touches = [&](i32 cx, i32 cy) {
+    const u16 o = b.owner[cy * W + cx];
+    return o != kNone && o != m.idx && b.shapes[o].type == sh.type;
+  };
+  bool touch = false;
+  for (i32 cx = x; cx < x + sh.w && !touch; cx++)
+    touch = (y + sh.h < H && touches(cx, y + sh.h)) || (y > 0 && touches(cx, y - 1));
+  for (i32 cy = y; cy < y + sh.h && !touch; cy++)
+    touch = (x + sh.w < W && touches(x + sh.w, cy)) || (x > 0 && touches(x - 1, cy));
+  if (touch) Grow(L, b, s, to);
+  return STEP_MOVED;
+}
+
 // The key of the board with the group where `st` has it: the board's own entries
 // with the members' replaced, sorted again.
 void EncodeState(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, const DragState& st, u8* key) {
@@ -696,11 +735,12 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, i32 skip, SFastScrat
         cur.count = nd.count;
         std::memcpy(cur.m, &s.pool[nd.first], sizeof(Member) * (size_t)nd.count);
       }
-      MarkFrom(s, cur);
+      const bool lone = cur.count == 1 && cur.m[0].cm == 0 && !IsRune(type);
+      if (!lone) MarkFrom(s, cur);
       for (i32 d = 0; d < 4; d++) {
         if (nd.undoable && d == (nd.dir ^ 1)) continue;  // back to the parent: met already
         DragState& to = s.next;
-        const StepResult r = Step(L, b, s, cur, d, to);
+        const StepResult r = lone ? LoneStep(L, b, s, cur, d, to) : Step(L, b, s, cur, d, to);
         if (r == STEP_BLOCKED) continue;
         if (!startStored) {
           startStored = true;
@@ -783,8 +823,10 @@ bool SFAST_PlayDrag(const SFastLevel& L, SFastBoard* board, SFastScratch* scratc
   StartGroup(L, *board, s, idx, cur);
   for (const char* p = steps; *p; p++) {
     const i32 d = (i32)(std::strchr(kLetter, *p) - kLetter);
-    MarkFrom(s, cur);
-    const StepResult r = Step(L, *board, s, cur, d, s.next);
+    // The same choice of step as the search makes.
+    const bool lone = cur.count == 1 && cur.m[0].cm == 0 && !IsRune(board->shapes[cur.m[0].idx].type);
+    if (!lone) MarkFrom(s, cur);
+    const StepResult r = lone ? LoneStep(L, *board, s, cur, d, s.next) : Step(L, *board, s, cur, d, s.next);
     if (r == STEP_BLOCKED) break;
     ++*stepsTaken;
     if (r == STEP_ENDED) {
