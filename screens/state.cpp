@@ -1,7 +1,7 @@
 // The screen-state machine, game start-up and the per-frame screen pass.
 #include "screens/state.h"
 #include "audio/sound.h"
-#include "core/app.h"
+#include "screens/app.h"
 #include "core/archive.h"
 #include "core/error.h"
 #include "core/input.h"
@@ -14,6 +14,7 @@
 #include "graphics/texture.h"
 #include "puzzle/board.h"
 #include "screens/pending.h"
+#include "screens/profile.h"
 #include "ui/page.h"
 #include "ui/widget.h"
 #include <cstdio>
@@ -39,6 +40,7 @@ StateHandler s_handlers[STATE_HISTORY_SIZE + 1] = {
 StateHandler s_profilePagesOverride = nullptr;
 
 StateId s_firstState = STATE_MAINMENU;
+u32 s_switchSerial = 0;  // counts immediate switches
 
 void PushHistory(StateId next) {
   if (g_Screen.historyDepth >= STATE_HISTORY_SIZE) {
@@ -107,8 +109,11 @@ void STATE_Set(StateId next, bool deferred, bool skipEnter) {
   if (g_Screen.state == STATE_GAME) APP_SaveAll();
   g_Screen.state = next;
   UI_ResetFrameState();
+  u32 serial = ++s_switchSerial;
   if (!skipEnter) STATE_Run(PHASE_ENTER);
-  PushHistory(next);
+  // An enter phase that switched again (a screen refusing to open) has already pushed
+  // where it went; pushing this state after it would put the history out of order.
+  if (serial == s_switchSerial) PushHistory(next);
   MTL_AllowLighting(false);
   MTL_AllowFog(false);
 }
