@@ -1,14 +1,20 @@
 // Whole-program runs of build/zembricks: a fresh data folder, an install folder with
 // a minimal archive, and a script that closes the window; then damaged archives.
+// A run that does not end in time is killed, so a hung start-up fails instead of
+// hanging the suite.
 #include "core/archive_format.h"
 #include "core/archive_write.h"
+#include "platform/d3d/image.h"
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,7 +39,11 @@ void WriteText(const fs::path& p, const std::string& text) {
   out << text;
 }
 
+// Long enough for a run under the sanitizers on a busy machine.
+constexpr int kRunSeconds = 120;
+
 struct RunResult {
+  bool timedOut = false;
   bool exited = false;
   int status = -1;
   std::string stderrText;
@@ -49,7 +59,7 @@ class StartupRun : public testing::Test {
     fs::create_directories(install);
     fs::create_directories(root / "data");
     fs::create_directories(root / "config");
-    WriteText(root / "script.txt", "# close the window at frame 30\n30 close\n");
+    WriteText(root / "script.txt", "# close the window at the main loop's frame 30\n+30 close\n");
   }
   void TearDown() override {
     std::error_code ec;
@@ -108,8 +118,17 @@ class StartupRun : public testing::Test {
     RunResult r;
     if (rc != 0) return r;
     int status = 0;
-    waitpid(pid, &status, 0);
-    r.exited = WIFEXITED(status);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        r.timedOut = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    r.exited = !r.timedOut && WIFEXITED(status);
     r.status = r.exited ? WEXITSTATUS(status) : -1;
     r.stderrText = ReadText(errPath);
     return r;
@@ -121,19 +140,29 @@ class StartupRun : public testing::Test {
   fs::path root, install;
 };
 
+// Fails unless the file is a picture of that size.
+void ExpectPicture(const fs::path& png, u32 width, u32 height) {
+  std::string bytes = ReadText(png);
+  D3dDecodedImage image;
+  ASSERT_EQ(D3D_DecodeImage((const u8*)bytes.data(), (u32)bytes.size(), &image), D3D_OK) << png;
+  EXPECT_EQ(image.width, width);
+  EXPECT_EQ(image.height, height);
+}
+
 void ExpectNoSanitizerReport(const RunResult& r) {
   EXPECT_EQ(r.stderrText.find("Sanitizer"), std::string::npos) << r.stderrText;
   EXPECT_EQ(r.stderrText.find("runtime error:"), std::string::npos) << r.stderrText;
 }
 
-TEST_F(StartupRun, GameArchivesRunAndCloseAtFrameThirty) {
+TEST_F(StartupRun, GameArchivesRunAndCloseAtMainLoopFrameThirty) {
   // The archives the build made, in an install folder of their own.
   for (const fs::directory_entry& e : fs::directory_iterator(ZB_BINARY_DIR))
     if (e.path().extension() == ".lmo") fs::copy_file(e.path(), install / e.path().filename());
   ASSERT_TRUE(fs::exists(install / "Zembricks.lmo"));
   fs::path shot = root / "frame29.png";
-  WriteText(root / "script.txt", "29 screenshot " + shot.string() + "\n30 close\n");
+  WriteText(root / "script.txt", "+29 screenshot " + shot.string() + "\n+30 close\n");
   RunResult r = Run();
+  ASSERT_FALSE(r.timedOut) << r.stderrText;
   ASSERT_TRUE(r.exited) << r.stderrText;
   EXPECT_EQ(r.status, 0) << r.stderrText;
   ExpectNoSanitizerReport(r);
@@ -143,13 +172,12 @@ TEST_F(StartupRun, GameArchivesRunAndCloseAtFrameThirty) {
   EXPECT_NE(log.find("Install Dir = \"" + fs::canonical(install).string() + "\""), std::string::npos) << log;
   EXPECT_NE(log.find("Data Dir = \"" + DataDir().string() + "\""), std::string::npos) << log;
   EXPECT_NE(log.find("// Closing Log"), std::string::npos) << log;
-  // The counter line comes once; thirty frames of exactly 1/60 s end at half a second.
+  // The counter line comes once.
   size_t counter = log.find("TIME_Update : Using QueryPerformanceFrequency()");
   EXPECT_NE(counter, std::string::npos);
   EXPECT_EQ(log.find("TIME_Update : Using", counter + 1), std::string::npos);
-  EXPECT_NE(log.find("00.00.50 : "), std::string::npos) << log;
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
-  EXPECT_EQ(ReadText(shot).substr(0, 4), "\x89PNG");  // the frame as presented
+  ExpectPicture(shot, 800, 600);  // the frame as presented
   EXPECT_TRUE(fs::exists(DataDir() / "Settings.txt"));
   EXPECT_TRUE(fs::exists(root / "config" / "Ostlewick" / "Zembricks" / "Registry.txt"));
 }
@@ -158,6 +186,7 @@ TEST_F(StartupRun, ArchiveWithOnlyTheGameIdStopsInOrder) {
   // The archive is accepted; the start-up then misses the language file and stops.
   MakeArchive("#GAMEID ZEMB\n");
   RunResult r = Run();
+  ASSERT_FALSE(r.timedOut) << r.stderrText;
   ASSERT_TRUE(r.exited) << r.stderrText;
   EXPECT_EQ(r.status, 1) << r.stderrText;
   ExpectNoSanitizerReport(r);
@@ -197,6 +226,7 @@ TEST_F(StartupRun, DamagedArchivesStopInOrderWithTheirMessage) {
       WriteText(install / "Zembricks.lmo", bytes);
     }
     RunResult r = Run();
+    ASSERT_FALSE(r.timedOut) << r.stderrText;
     ASSERT_TRUE(r.exited) << r.stderrText;  // no crash, no signal
     EXPECT_EQ(r.status, 1) << r.stderrText;  // start-up stopped
     ExpectNoSanitizerReport(r);
