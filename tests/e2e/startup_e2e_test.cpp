@@ -86,7 +86,8 @@ class StartupRun : public testing::Test {
     for (char** e = environ; *e; e++) {
       std::string kv = *e;
       static const char* const kDrop[] = {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "ZEMBRICKS_SCRIPT=", "DISPLAY=",
-                                          "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="};
+                                          "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=",
+                                          "ASAN_OPTIONS="};
       bool drop = false;
       for (const char* d : kDrop) drop |= kv.rfind(d, 0) == 0;
       if (!drop) env.push_back(kv);
@@ -97,6 +98,11 @@ class StartupRun : public testing::Test {
     env.push_back("SDL_VIDEODRIVER=offscreen");
     env.push_back("SDL_AUDIODRIVER=dummy");
     env.push_back("ALSOFT_DRIVERS=null");
+    // In the sanitizer build: content blocks that loaders keep live until the process
+    // ends by design, so only memory errors and undefined behaviour are reported.
+    const char* asan = getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && asan[0] ? std::string(asan) + ":" : "") +
+                  "detect_leaks=0");
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(&s[0]);
     envp.push_back(nullptr);
