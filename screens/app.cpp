@@ -26,8 +26,10 @@
 #include "graphics/screenfx.h"
 #include "graphics/texture.h"
 #include "scene/pending.h"
+#include "screens/options.h"
 #include "screens/pending.h"
 #include "screens/profile.h"
+#include "screens/splash.h"
 #include "screens/state.h"
 #include "ui/widget.h"
 
@@ -216,6 +218,8 @@ int APP_Run() {
           FRAME_Render();
           device->EndScene();
           DEV_Present();
+          // A display change asked for in this frame, now that it is shown.
+          OPTIONS_ApplyDeferred();
         }
         KEY_EndFrame();
       }

@@ -81,8 +81,9 @@ void CheckValues(PlayerProfile* p) {
   }
 }
 
+// A profile being created is not named until it is confirmed.
 void CurrentToRegistry() {
-  if (s_current) REG_SetWString(kCurrentPlayer, s_current->name);
+  if (s_current && s_current != s_creating) REG_SetWString(kCurrentPlayer, s_current->name);
 }
 
 // Each name is written to its own file; a new one takes its name (blanks dropped).

@@ -12,9 +12,21 @@
 #include "graphics/particles.h"
 #include "graphics/screenfx.h"
 #include "graphics/texture.h"
+#include "puzzle/view_board.h"
+#include "puzzle/view_sink.h"
 #include "puzzle/board.h"
+#include "screens/codes.h"
+#include "screens/game.h"
+#include "screens/goals.h"
+#include "screens/mainmenu.h"
+#include "screens/map.h"
+#include "screens/mp3screen.h"
+#include "screens/options.h"
 #include "screens/pending.h"
+#include "screens/profile_pages.h"
 #include "screens/profile.h"
+#include "screens/splash.h"
+#include "screens/story.h"
 #include "ui/page.h"
 #include "ui/widget.h"
 #include <cstdio>
@@ -186,6 +198,8 @@ bool GAME_Load() {
 
   APP_LogSupport();
   GRID_Init();
+  PEV_InstallGameSink();
+  GRID_SetDrawing(true);
   TXT_Init();
   UI_InitSounds("SND_UIHOVER", "SND_UISELECT");
   PAG_LoadStyles();
@@ -199,6 +213,7 @@ bool GAME_Load() {
   GRID_Play.slideLoop = SND_AddLoop(SND_FindSample("SND_SLIDING"), 0.1f, 0.2f, 0.9f, true);
   GRID_Play.plasmaLoop = SND_AddLoop(SND_FindSample("SND_MOVEPLASMA"), 0.5f, 1.0f, 0.8f, true);
 
+  SPLASH_ForgetInput();
   STATE_Set(s_firstState, false, false);
   return true;
 }

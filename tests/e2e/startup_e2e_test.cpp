@@ -146,13 +146,18 @@ class StartupRun : public testing::Test {
   fs::path root, install;
 };
 
-// Fails unless the file is a picture of that size.
+// Fails unless the file is a picture of that size with more than one colour in it.
 void ExpectPicture(const fs::path& png, u32 width, u32 height) {
   std::string bytes = ReadText(png);
   D3dDecodedImage image;
   ASSERT_EQ(D3D_DecodeImage((const u8*)bytes.data(), (u32)bytes.size(), &image), D3D_OK) << png;
-  EXPECT_EQ(image.width, width);
-  EXPECT_EQ(image.height, height);
+  ASSERT_EQ(image.width, width);
+  ASSERT_EQ(image.height, height);
+  ASSERT_EQ(image.format, (u32)D3DFMT_A8R8G8B8);
+  u32 differing = 0;
+  for (size_t i = 4; i + 3 < image.bits.size(); i += 4)
+    differing += std::memcmp(&image.bits[i], &image.bits[0], 3) != 0;
+  EXPECT_GT(differing, width * height / 100) << "the frame is (nearly) one colour: " << png;
 }
 
 void ExpectNoSanitizerReport(const RunResult& r) {
@@ -160,13 +165,15 @@ void ExpectNoSanitizerReport(const RunResult& r) {
   EXPECT_EQ(r.stderrText.find("runtime error:"), std::string::npos) << r.stderrText;
 }
 
-TEST_F(StartupRun, GameArchivesRunAndCloseAtMainLoopFrameThirty) {
+TEST_F(StartupRun, GameArchivesRunPastTheSplashAndTheLoadingBar) {
   // The archives the build made, in an install folder of their own.
   for (const fs::directory_entry& e : fs::directory_iterator(ZB_BINARY_DIR))
     if (e.path().extension() == ".lmo") fs::copy_file(e.path(), install / e.path().filename());
   ASSERT_TRUE(fs::exists(install / "Zembricks.lmo"));
-  fs::path shot = root / "frame29.png";
-  WriteText(root / "script.txt", "+29 screenshot " + shot.string() + "\n+30 close\n");
+  // Full screen waits two seconds before the logo, which a click then skips; the
+  // welcome page has faded in by the main loop's fortieth frame.
+  fs::path shot = root / "first.png";
+  WriteText(root / "script.txt", "130 down left\n131 up left\n+40 screenshot " + shot.string() + "\n+41 close\n");
   RunResult r = Run();
   ASSERT_FALSE(r.timedOut) << r.stderrText;
   ASSERT_TRUE(r.exited) << r.stderrText;
@@ -177,20 +184,25 @@ TEST_F(StartupRun, GameArchivesRunAndCloseAtMainLoopFrameThirty) {
   EXPECT_NE(log.find("Zembricks v1.00.1"), std::string::npos) << log;
   EXPECT_NE(log.find("Install Dir = \"" + fs::canonical(install).string() + "\""), std::string::npos) << log;
   EXPECT_NE(log.find("Data Dir = \"" + DataDir().string() + "\""), std::string::npos) << log;
+  // A first run has no profile: the welcome page opens once the loading is done.
+  EXPECT_NE(log.find("Loading Page : PAG_PIWELCOME"), std::string::npos) << log;
   EXPECT_NE(log.find("// Closing Log"), std::string::npos) << log;
   // The counter line comes once.
   size_t counter = log.find("TIME_Update : Using QueryPerformanceFrequency()");
   EXPECT_NE(counter, std::string::npos);
   EXPECT_EQ(log.find("TIME_Update : Using", counter + 1), std::string::npos);
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
-  ExpectPicture(shot, 800, 600);  // the frame as presented
+  ExpectPicture(shot, 800, 600);  // the frame as presented, not blank
   EXPECT_TRUE(fs::exists(DataDir() / "Settings.txt"));
   EXPECT_TRUE(fs::exists(root / "config" / "Ostlewick" / "Zembricks" / "Registry.txt"));
+  // Nothing was confirmed, so no profile was written.
+  EXPECT_TRUE(fs::is_empty(DataDir() / "Players"));
 }
 
 TEST_F(StartupRun, ArchiveWithOnlyTheGameIdStopsInOrder) {
-  // The archive is accepted; the start-up then misses the language file and stops.
+  // The archive is accepted; past the splash the start-up misses the language file and stops.
   MakeArchive("#GAMEID ZEMB\n");
+  WriteText(root / "script.txt", "130 down left\n131 up left\n400 close\n");
   RunResult r = Run();
   ASSERT_FALSE(r.timedOut) << r.stderrText;
   ASSERT_TRUE(r.exited) << r.stderrText;
