@@ -110,6 +110,13 @@ TEST_P(ShippedLevel, PassesCheckHasAnOptimalGoalAndAStoredSolution) {
   if (RequiredGoal(id) > 0) {
     EXPECT_EQ(goal, RequiredGoal(id));
   }
+  // H27 has no expert goal: its optimum is the length of its stored solution.
+  if (id == "H27") {
+    EXPECT_EQ(goal, 0);
+    std::ifstream moves(kLevels + "/" + id + ".moves");
+    std::string line;
+    while (std::getline(moves, line)) goal += !line.empty();
+  }
   if (SolveHere(id)) {
     ASSERT_EQ(Tool("solve " + lev, &out), 0) << out;
     EXPECT_EQ(out.substr(0, out.find('\n')), "optimal " + std::to_string(goal));

@@ -340,16 +340,40 @@ int Redress(const std::string& path) {
     if (r.type && r.leader == i) b.pieces.push_back({r.type, r.x, r.y, r.w, r.h, r.cmoves});
     bomb = bomb || r.type == CT_R_BOMB;
   }
-  // An empty floor cell walled in on every side can never be reached: it becomes wall
-  // (unless a Bomb could open the way to it).
+  // Floor that no shape can ever reach (a walled-in pocket without shapes) becomes wall,
+  // unless a Bomb could open the way to it.
   Recover(b);
-  for (i32 y = 0; y < b.h && !bomb; y++)
-    for (i32 x = 0; x < b.w; x++) {
-      auto floor = [&](i32 cx, i32 cy) { return cx >= 0 && cy >= 0 && cx < b.w && cy < b.h && b.floor[cy * b.w + cx]; };
-      if (floor(x, y) && !b.used[y * b.w + x] && !floor(x - 1, y) && !floor(x + 1, y) && !floor(x, y - 1) &&
-          !floor(x, y + 1))
-        b.floor[y * b.w + x] = 0;
+  std::vector<i32> comp(b.w * b.h, -1);
+  for (i32 start = 0; start < b.w * b.h && !bomb; start++) {
+    if (!b.floor[start] || comp[start] >= 0) continue;
+    std::vector<i32> cells = {start};
+    comp[start] = start;
+    bool shapes = false, empty = false;
+    for (size_t k = 0; k < cells.size(); k++) {
+      const i32 c = cells[k], x = c % b.w, y = c / b.w;
+      shapes = shapes || b.used[c];
+      empty = empty || !b.used[c];
+      const i32 nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+      for (i32 d = 0; d < 4; d++) {
+        if (nx[d] < 0 || ny[d] < 0 || nx[d] >= b.w || ny[d] >= b.h) continue;
+        const i32 n = ny[d] * b.w + nx[d];
+        if (b.floor[n] && comp[n] < 0) {
+          comp[n] = start;
+          cells.push_back(n);
+        }
+      }
     }
+    // A pocket packed full with nothing but Metal never moves either.
+    bool metalOnly = !empty;
+    for (const Piece& q : b.pieces)
+      if (comp[q.y * b.w + q.x] == start && q.type != CT_METAL) metalOnly = false;
+    if (metalOnly)
+      b.pieces.erase(std::remove_if(b.pieces.begin(), b.pieces.end(),
+                                    [&](const Piece& q) { return comp[q.y * b.w + q.x] == start; }),
+                     b.pieces.end());
+    if (!shapes || metalOnly)
+      for (i32 c : cells) b.floor[c] = 0;
+  }
   const std::string out = LevelText(b, (u64)g.seed, GRID_Play.expertGoal, true);
   f = std::fopen(path.c_str(), "wb");
   if (!f) return 1;
