@@ -11,7 +11,6 @@
 #include "core/token.h"
 #include "platform/files.h"
 #include "platform/mci/mci.h"
-#include "screens/pending.h"
 
 namespace {
 
@@ -69,8 +68,8 @@ void ReadFolder() {
 
 const char16_t* SettingsPath() {
   static char16_t path[kPathSize];
-  const char16_t* name = PLR_CurrentName();
-  const char16_t* folder = PLR_FolderPath();
+  const char16_t* name = g_AppHooks.profileName ? g_AppHooks.profileName() : nullptr;
+  const char16_t* folder = g_AppHooks.profileFolder ? g_AppHooks.profileFolder() : nullptr;
   if (!name || !folder) return nullptr;
   STR16_Copy(path, kPathSize, folder);
   STR16_Append(path, kPathSize, u"/");

@@ -1,4 +1,5 @@
-// The window, the main loop and the fixed start-up, per-frame and shutdown sequences.
+// The program's run state, which every subsystem reads (quit, fatal, window), and the
+// hooks through which lower modules reach the screens; the top installs them.
 #pragma once
 #include "core/types.h"
 #include "platform/window.h"
@@ -23,25 +24,12 @@ struct AppState {
 
 extern AppState g_App;
 
-// The entry sequence; main() calls it. Returns the process exit code.
-int WinMain(void* instance, void* previous, const char* commandLine, int show);
+// Calls up from lower modules; a null hook does nothing (tests and tools run without).
+struct AppHooks {
+  void (*loadingInit)();                // before the preload: the loading screen's textures
+  void (*loadingDraw)(f32 progress);    // one frame of the loading screen per preloaded entry
+  const char16_t* (*profileName)();     // the current profile's file stem, null when none
+  const char16_t* (*profileFolder)();   // the profile folder, null before the profiles load
+};
 
-bool APP_CreateWindow(void* instance);
-bool APP_InitSystems();
-int APP_Run();
-void APP_PumpMessages();
-LRESULT APP_WndProc(WindowHandle window, u32 message, WPARAM wParam, LPARAM lParam);
-void APP_FrameBegin();
-void APP_ShutdownSystems();
-void APP_GameStart();
-void APP_GameUpdate();
-void APP_GameRender();
-bool APP_SaveAll();
-// The window's accelerator table (F1, F2, Alt+F4).
-const AccelTable* APP_LoadAccelerators();
-
-// Command ids of the window's accelerator table and commands.
-constexpr u16 APP_CMD_HELP = 40014;   // F1: not handled
-constexpr u16 APP_CMD_F2 = 40013;     // F2: not handled
-constexpr u16 APP_CMD_CLOSE = 40011;
-constexpr u16 APP_CMD_QUIT = 40019;   // Alt+F4
+extern AppHooks g_AppHooks;

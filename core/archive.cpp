@@ -26,7 +26,6 @@
 #include "graphics/texture.h"
 #include "platform/files.h"
 #include "scene/pending.h"
-#include "screens/pending.h"
 
 static_assert(sizeof(LmoHeader) == LMO_HEADER_SIZE, "archive header layout");
 static_assert(sizeof(LmoEntry) == LMO_ENTRY_SIZE, "archive entry layout");
@@ -331,7 +330,7 @@ bool LMO_PreloadType(const char* type, LmoLoader loader, bool keep) {
         }
         f32 progress = static_cast<f32>(g_PreloadCounter) / static_cast<f32>(g_PreloadTotal);
         ++g_PreloadCounter;
-        LOADING_Draw(progress);
+        if (g_AppHooks.loadingDraw) g_AppHooks.loadingDraw(progress);
       }
       if (g_App.quit) return false;
     }
@@ -340,7 +339,7 @@ bool LMO_PreloadType(const char* type, LmoLoader loader, bool keep) {
 }
 
 bool LMO_PreloadAll() {
-  LOADING_Init();
+  if (g_AppHooks.loadingInit) g_AppHooks.loadingInit();
   for (const ContentType& row : kContentTypes) {
     if (strcmp(row.type, "-M-") == 0) {
       MTL_ParseAll();

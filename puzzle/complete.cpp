@@ -137,6 +137,6 @@ void GRID_UpdateComplete() {
   i32 secs = (i32)p.elapsedTime;
   std::snprintf(time, sizeof time, "TIME TAKEN ... %d:%02d", secs / 60, secs % 60);
   const char* expert = taken <= p.expertGoal ? "EXPERT GOAL ACHIEVED !" : "EXPERT GOAL MISSED !";
-  PuzzleEvent ev = {PEV_COMPLETE_PAGE, "PAG_COMPLETE", 3, 0, 0, 0, {title, moves, time, expert}};
+  PuzzleEvent ev = {PEV_COMPLETE_PAGE, "PAG_COMPLETE", 3, 0, 0, 0, {title, moves, time, expert}, -1, 1};
   if (PEV_Send(ev) != 0) p.leave = 1;
 }

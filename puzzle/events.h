@@ -20,6 +20,7 @@ struct PuzzleEvent {
   i32 value;
   f32 x, y, z;
   const char* texts[4];  // title (empty keeps the page's own), moves, time, expert
+  f32 rate, volume;      // PEV_SOUND: playback rate in Hz (-1 the sample's own) and volume
 };
 
 // Returns a value only for PEV_COMPLETE_PAGE (the clicked button id, 0 none).
@@ -28,6 +29,8 @@ typedef i32 (*PuzzleEventSink)(const PuzzleEvent& ev, void* user);
 void PEV_SetSink(PuzzleEventSink sink, void* user);
 i32 PEV_Send(const PuzzleEvent& ev);
 void PEV_Sound(const char* name);
+// A sound at its own rate and volume (the link crackle).
+void PEV_SoundTuned(const char* name, f32 rate, f32 volume);
 void PEV_LoopOn(i32 channel);
 void PEV_Effect(const char* name, f32 x, f32 y, f32 z);
 void PEV_Flash(i32 row);

@@ -10,6 +10,10 @@
 
 GridState GRID_State;
 GridInput GRID_Input;
+static const GridView* s_view = nullptr;
+
+void GRID_SetView(const GridView* view) { s_view = view; }
+const GridView* GRID_GetView() { return s_view; }
 
 static const f32 kSlideSpeed = 7.0f;
 static const f32 kLinkIn = 6.666667f;
@@ -259,9 +263,12 @@ void GRID_UpdateHoverGroup() {
     s.linkAlpha += dt * kLinkIn;
     if (s.linkAlpha > 1) s.linkAlpha = 1;
   }
+  bool drawCurrent = s.movingCount != 0 || s.single != GRID_NONE;
+  if (drawCurrent && s_view && s_view->links) s_view->links(s.single, s.pairs, s.pairCount, s.linkAlpha);
   if (s.fadingAlpha != 0) {
     s.fadingAlpha -= dt * kLinkOut;
     if (s.fadingAlpha <= 0) s.fadingAlpha = 0;
+    else if (s_view && s_view->links) s_view->links(s.fadingSingle, s.fadingPairs, s.fadingPairCount, s.fadingAlpha);
   }
 }
 
@@ -328,7 +335,7 @@ static void TickTimer(f32& timer, const char* sound, f32 dt) {
 static void Drag() {
   GridState& s = GRID_State;
   const GridInput& in = GRID_Input;
-  if (s.movingCount == 0 || s.slidingFlag) return;
+  if (s.movingCount == 0 || s.slidingFlag || s.petrify) return;
   if (!in.held) {
     s.stepFlag = 0;
     s.grabbedShape = s.grabbedContent = GRID_NONE;
@@ -364,6 +371,7 @@ void GRID_Update() {
   const GridInput& in = GRID_Input;
   f32 dt = in.frameSeconds;
   GRID_UpdateDimming();
+  if (s_view && s_view->beforeRules) s_view->beforeRules();
   UNDO_Update();
   TickTimer(s.countTimer, "SND_NUMBERCOUNT", dt);
   TickTimer(s.lockTimer, "SND_NUMBERLOCK", dt);
@@ -371,11 +379,12 @@ void GRID_Update() {
   s.gemClock += dt * 30;
   s.frameIndex = (i32)s.gemClock % 64;
   UpdateHover();
+  if (s_view && s_view->board) s_view->board();
   GRID_AdvanceSlides(dt);
   if (!GRID_Play.editorFlag) {
     GRID_UpdateHoverGroup();
     CellRecord* h = GRID_Record(s.hoverShape);
-    if (in.pressed && !GRID_Play.complete && h && s.movingCount > 0) {
+    if (in.pressed && !GRID_Play.complete && !s.petrify && h && s.movingCount > 0) {
       s.grabbedShape = s.hoverShape;
       s.grabbedContent = s.hoverContent;
       s.grabOffsetX = (i32)in.pointX - h->x;

@@ -49,7 +49,21 @@ struct GridState {
   f32 gemClock;
   i32 frameIndex;
   u8 stepFrame;
+  u8 petrify;  // blocks grab and drag while rows turn to metal (editor only)
+  i32 petrifyRow;
+  f32 petrifyTimer;
 };
+
+// Drawing beside the rules. With no view installed (the default) a frame runs the
+// rules only; a view never writes the board.
+struct GridView {
+  void (*beforeRules)();  // lens flare and board camera
+  void (*board)();        // board passes, after the hover test and before the slides advance
+  void (*links)(i32 single, const LinkPair* pairs, i32 count, f32 alpha);
+  void (*levelStart)();   // view state cleared by GRID_StartLevel
+};
+void GRID_SetView(const GridView* view);
+const GridView* GRID_GetView();
 
 extern GridState GRID_State;
 extern GridInput GRID_Input;

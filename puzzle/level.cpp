@@ -12,7 +12,7 @@
 #include "core/log.h"
 #include "puzzle/events.h"
 #include "puzzle/grid.h"
-#include "puzzle/pending.h"
+#include "puzzle/view_hud.h"
 #include "puzzle/undo.h"
 #include "screens/state.h"
 
@@ -337,6 +337,9 @@ bool GRID_StartLevel(u8 testPlay) {
   }
   p.testPlay = testPlay;
   GRID_ResetPlay();
+  GRID_State.petrify = 0;
+  if (const GridView* v = GRID_GetView())
+    if (v->levelStart) v->levelStart();
   UNDO_Clear();
   p.complete = 0;
   p.leave = 0;

@@ -98,9 +98,14 @@ void UNDO_Update() {
   Push(cells, n);
 }
 
+bool UNDO_CanUndo() {
+  const UndoState& u = UNDO_State;
+  return !u.settleArmed && u.settleTimer == 0 && u.depth >= 2;
+}
+
 void UNDO_Undo() {
   UndoState& u = UNDO_State;
-  if (u.settleArmed || u.settleTimer != 0 || u.depth < 2) return;
+  if (!UNDO_CanUndo()) return;
   PEV_Sound("SND_UNDO");
   UNDO_FreeEntry(0);
   for (i32 i = 0; i < UNDO_DEPTH - 1; i++) u.entries[i] = u.entries[i + 1];

@@ -26,3 +26,5 @@ void UNDO_Clear();
 void UNDO_FreeEntry(i32 index);
 // Moves taken: the depth minus one (-1 before the first snapshot).
 inline i32 UNDO_MovesTaken() { return UNDO_State.depth - 1; }
+// True when UNDO_Undo would act now: two snapshots and the board settled.
+bool UNDO_CanUndo();

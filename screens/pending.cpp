@@ -1,38 +1,8 @@
 #include "screens/pending.h"
 
-// placeholder until the loading screen module lands
-void LOADING_Init() {}
-// placeholder until the loading screen module lands
-void LOADING_Draw(f32) {}
-// placeholder until the profile module lands
-const char16_t* PLR_CurrentName() { return nullptr; }
-// placeholder until the profile module lands
-const char16_t* PLR_FolderPath() { return nullptr; }
-// placeholder until the main menu and options module lands
-void STATE_MainMenu(i32, f32) {}
-void STATE_Options(i32, f32) {}
-void POINTER_Draw(bool) {}
-// placeholder until the profile pages module lands
-bool PLR_ProfilePages() { return false; }
-// placeholder until the game screen module lands
-void STATE_HowToPlay(i32, f32) {}
-void STATE_Game(i32, f32) {}
-// placeholder until the MP3 options module lands
-void STATE_Mp3Options(i32, f32) {}
-// placeholder until the level map module lands
-void MAP_Page(i32, f32) {}
-// placeholder until the story module lands
-void STATE_Story(i32, f32) {}
-// placeholder until the expert-goal generator module lands
-void STATE_GoalsGenerator(i32, f32) {}
-// placeholder until the toggle codes module lands
-void CODES_Load() {}
-void CODES_Update() {}
-// placeholder until the splash module lands
-bool SPLASH_Run() { return true; }
-// placeholder until the profile module lands
-void PLR_LoadAll(const char*) {}
-bool PLR_HaveProfiles() { return false; }
-PlayerProfile* PLR_Find(const char16_t*) { return nullptr; }
-void PLR_RequestWelcome() {}
-void PLR_WriteFile(PlayerProfile*) {}
+// placeholder until the level editor panel lands
+void EDIT_Update() {}
+// placeholder until the how-to-play demonstrations land
+void HOWTO_Reset() {}
+void HOWTO_Animate() {}
+void HOWTO_DrawRune(f32, f32, i32) {}

@@ -1,41 +1,10 @@
-// Placeholders for screen calls made by lower modules before the screen modules land.
+// Placeholders for calls made before their modules land.
 #pragma once
 #include "core/types.h"
-struct PlayerProfile;
 
-// placeholder until the loading screen module lands
-void LOADING_Init();
-// placeholder until the loading screen module lands
-void LOADING_Draw(f32 progress);
-// placeholder until the profile module lands: the current profile's name, null when none
-const char16_t* PLR_CurrentName();
-// placeholder until the profile module lands: the profile folder ("Players" in the data folder)
-const char16_t* PLR_FolderPath();
-// placeholder until the main menu and options module lands
-void STATE_MainMenu(i32 phase, f32 fade);
-void STATE_Options(i32 phase, f32 fade);
-void POINTER_Draw(bool force2D);
-// placeholder until the profile pages module lands
-bool PLR_ProfilePages();
-// placeholder until the game screen module lands
-void STATE_HowToPlay(i32 phase, f32 fade);
-void STATE_Game(i32 phase, f32 fade);
-// placeholder until the MP3 options module lands
-void STATE_Mp3Options(i32 phase, f32 fade);
-// placeholder until the level map module lands
-void MAP_Page(i32 phase, f32 fade);
-// placeholder until the story module lands
-void STATE_Story(i32 phase, f32 fade);
-// placeholder until the expert-goal generator module lands
-void STATE_GoalsGenerator(i32 phase, f32 fade);
-// placeholder until the toggle codes module lands
-void CODES_Load();
-void CODES_Update();
-// placeholder until the splash module lands
-bool SPLASH_Run();
-// placeholder until the profile module lands
-void PLR_LoadAll(const char* folder);
-bool PLR_HaveProfiles();
-PlayerProfile* PLR_Find(const char16_t* name);
-void PLR_RequestWelcome();
-void PLR_WriteFile(PlayerProfile* record);
+// placeholder until the level editor panel lands
+void EDIT_Update();
+// placeholder until the how-to-play demonstrations land
+void HOWTO_Reset();
+void HOWTO_Animate();
+void HOWTO_DrawRune(f32 x, f32 y, i32 icon);

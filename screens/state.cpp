@@ -1,7 +1,7 @@
 // The screen-state machine, game start-up and the per-frame screen pass.
 #include "screens/state.h"
 #include "audio/sound.h"
-#include "core/app.h"
+#include "screens/app.h"
 #include "core/archive.h"
 #include "core/error.h"
 #include "core/input.h"
@@ -12,8 +12,21 @@
 #include "graphics/particles.h"
 #include "graphics/screenfx.h"
 #include "graphics/texture.h"
+#include "puzzle/view_board.h"
+#include "puzzle/view_sink.h"
 #include "puzzle/board.h"
+#include "screens/codes.h"
+#include "screens/game.h"
+#include "screens/goals.h"
+#include "screens/mainmenu.h"
+#include "screens/map.h"
+#include "screens/mp3screen.h"
+#include "screens/options.h"
 #include "screens/pending.h"
+#include "screens/profile_pages.h"
+#include "screens/profile.h"
+#include "screens/splash.h"
+#include "screens/story.h"
 #include "ui/page.h"
 #include "ui/widget.h"
 #include <cstdio>
@@ -39,6 +52,7 @@ StateHandler s_handlers[STATE_HISTORY_SIZE + 1] = {
 StateHandler s_profilePagesOverride = nullptr;
 
 StateId s_firstState = STATE_MAINMENU;
+u32 s_switchSerial = 0;  // counts immediate switches
 
 void PushHistory(StateId next) {
   if (g_Screen.historyDepth >= STATE_HISTORY_SIZE) {
@@ -107,8 +121,11 @@ void STATE_Set(StateId next, bool deferred, bool skipEnter) {
   if (g_Screen.state == STATE_GAME) APP_SaveAll();
   g_Screen.state = next;
   UI_ResetFrameState();
+  u32 serial = ++s_switchSerial;
   if (!skipEnter) STATE_Run(PHASE_ENTER);
-  PushHistory(next);
+  // An enter phase that switched again (a screen refusing to open) has already pushed
+  // where it went; pushing this state after it would put the history out of order.
+  if (serial == s_switchSerial) PushHistory(next);
   MTL_AllowLighting(false);
   MTL_AllowFog(false);
 }
@@ -181,6 +198,8 @@ bool GAME_Load() {
 
   APP_LogSupport();
   GRID_Init();
+  PEV_InstallGameSink();
+  GRID_SetDrawing(true);
   TXT_Init();
   UI_InitSounds("SND_UIHOVER", "SND_UISELECT");
   PAG_LoadStyles();
@@ -194,6 +213,7 @@ bool GAME_Load() {
   GRID_Play.slideLoop = SND_AddLoop(SND_FindSample("SND_SLIDING"), 0.1f, 0.2f, 0.9f, true);
   GRID_Play.plasmaLoop = SND_AddLoop(SND_FindSample("SND_MOVEPLASMA"), 0.5f, 1.0f, 0.8f, true);
 
+  SPLASH_ForgetInput();
   STATE_Set(s_firstState, false, false);
   return true;
 }

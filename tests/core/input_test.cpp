@@ -1,6 +1,6 @@
 // Keyboard and mouse state: per-frame presses, modifiers, buttons, the wheel,
 // double clicks and the pointer position from the window layer.
-#include "core/app.h"
+#include "screens/app.h"
 #include "core/config.h"
 #include "core/input.h"
 #include "core/timing.h"

@@ -126,13 +126,25 @@ void ExpectNoSanitizerReport(const RunResult& r) {
   EXPECT_EQ(r.stderrText.find("runtime error:"), std::string::npos) << r.stderrText;
 }
 
-TEST_F(StartupRun, GameArchivesRunAndCloseAtFrameThirty) {
+// Frames the start-up takes at most after a click skipped the logo: one loading frame
+// per preloaded entry (at most two per archive entry) and a margin.
+int StartupFrames() {
+  std::string manifest = ReadText(fs::path(ZB_BINARY_DIR) / "content" / "Zembricks.manifest");
+  int entries = 0;
+  for (char c : manifest) entries += c == '\n';
+  return 2 * entries + 60;
+}
+
+TEST_F(StartupRun, GameArchivesRunPastTheSplashAndTheLoadingBar) {
   // The archives the build made, in an install folder of their own.
   for (const fs::directory_entry& e : fs::directory_iterator(ZB_BINARY_DIR))
     if (e.path().extension() == ".lmo") fs::copy_file(e.path(), install / e.path().filename());
   ASSERT_TRUE(fs::exists(install / "Zembricks.lmo"));
-  fs::path shot = root / "frame29.png";
-  WriteText(root / "script.txt", "29 screenshot " + shot.string() + "\n30 close\n");
+  // Full screen waits two seconds before the logo, which a click then skips.
+  const int first = 130 + StartupFrames();
+  fs::path shot = root / "first.png";
+  WriteText(root / "script.txt", "130 down left\n131 up left\n" + std::to_string(first) + " screenshot " +
+                                     shot.string() + "\n" + std::to_string(first + 1) + " close\n");
   RunResult r = Run();
   ASSERT_TRUE(r.exited) << r.stderrText;
   EXPECT_EQ(r.status, 0) << r.stderrText;
@@ -142,21 +154,24 @@ TEST_F(StartupRun, GameArchivesRunAndCloseAtFrameThirty) {
   EXPECT_NE(log.find("Zembricks v1.00.1"), std::string::npos) << log;
   EXPECT_NE(log.find("Install Dir = \"" + fs::canonical(install).string() + "\""), std::string::npos) << log;
   EXPECT_NE(log.find("Data Dir = \"" + DataDir().string() + "\""), std::string::npos) << log;
+  // A first run has no profile: the welcome page opens once the loading is done.
+  EXPECT_NE(log.find("Loading Page : PAG_PIWELCOME"), std::string::npos) << log;
   EXPECT_NE(log.find("// Closing Log"), std::string::npos) << log;
-  // The counter line comes once; thirty frames of exactly 1/60 s end at half a second.
   size_t counter = log.find("TIME_Update : Using QueryPerformanceFrequency()");
   EXPECT_NE(counter, std::string::npos);
   EXPECT_EQ(log.find("TIME_Update : Using", counter + 1), std::string::npos);
-  EXPECT_NE(log.find("00.00.50 : "), std::string::npos) << log;
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
   EXPECT_EQ(ReadText(shot).substr(0, 4), "\x89PNG");  // the frame as presented
   EXPECT_TRUE(fs::exists(DataDir() / "Settings.txt"));
   EXPECT_TRUE(fs::exists(root / "config" / "Ostlewick" / "Zembricks" / "Registry.txt"));
+  // Nothing was confirmed, so no profile was written.
+  EXPECT_TRUE(fs::is_empty(DataDir() / "Players"));
 }
 
 TEST_F(StartupRun, ArchiveWithOnlyTheGameIdStopsInOrder) {
-  // The archive is accepted; the start-up then misses the language file and stops.
+  // The archive is accepted; past the splash the start-up misses the language file and stops.
   MakeArchive("#GAMEID ZEMB\n");
+  WriteText(root / "script.txt", "130 down left\n131 up left\n400 close\n");
   RunResult r = Run();
   ASSERT_TRUE(r.exited) << r.stderrText;
   EXPECT_EQ(r.status, 1) << r.stderrText;

@@ -123,3 +123,26 @@ TEST_F(StateTest, FramePassRunsUpdateThenOverlay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The goals screen refuses to open and switches on inside its own enter phase.
+void RefuseOnEnter(i32 phase, f32) {
+  g_calls.push_back({g_Screen.state, phase});
+  if (phase == PHASE_ENTER) STATE_Set(STATE_MAINMENU, false, false);
+}
+
+TEST_F(StateTest, SwitchInsideAnEnterPhaseKeepsTheHistoryInOrder) {
+  STATE_Set(STATE_MAINMENU, false, false);
+  STATE_Set(STATE_OPTIONS, false, false);
+  StateHandler old = STATE_SetHandler(STATE_GOALS, RefuseOnEnter);
+  STATE_Set(STATE_GOALS, false, false);
+  STATE_SetHandler(STATE_GOALS, old);
+  EXPECT_EQ(g_Screen.state, STATE_MAINMENU);
+  ASSERT_EQ(g_Screen.historyDepth, 3);
+  EXPECT_EQ(g_Screen.history[2], STATE_MAINMENU);
+  STATE_Back(true);
+  EXPECT_EQ(g_Screen.state, STATE_OPTIONS);
+}
+
+}  // namespace

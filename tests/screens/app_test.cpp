@@ -1,6 +1,6 @@
 // The window procedure and the message pump: what each message records, and that
 // a quit ends the wait of a minimised window.
-#include "core/app.h"
+#include "screens/app.h"
 #include "core/config.h"
 #include "core/input.h"
 #include "core/timing.h"

@@ -1,5 +1,5 @@
 // Program entry point: runs the start-up sequence, the main loop and the shutdown.
-#include "core/app.h"
+#include "screens/app.h"
 #include <clocale>
 
 int main(int, char**) {

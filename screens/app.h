@@ -1,0 +1,31 @@
+// The window procedure, the main loop and the fixed start-up, per-frame and shutdown
+// sequences: they call into every subsystem, so they live at the top beside the screens.
+#pragma once
+#include "core/app.h"
+
+
+// The entry sequence; main() calls it. Returns the process exit code.
+int WinMain(void* instance, void* previous, const char* commandLine, int show);
+
+bool APP_CreateWindow(void* instance);
+bool APP_InitSystems();
+int APP_Run();
+void APP_PumpMessages();
+LRESULT APP_WndProc(WindowHandle window, u32 message, WPARAM wParam, LPARAM lParam);
+void APP_FrameBegin();
+void APP_ShutdownSystems();
+void APP_GameStart();
+void APP_GameUpdate();
+void APP_GameRender();
+// Saves the current profile; false when the save failed.
+bool APP_SaveAll();
+// Points the lower modules' hooks at the screens.
+void APP_InstallHooks();
+// The window's accelerator table (F1, F2, Alt+F4).
+const AccelTable* APP_LoadAccelerators();
+
+// Command ids of the window's accelerator table and commands.
+constexpr u16 APP_CMD_HELP = 40014;   // F1: not handled
+constexpr u16 APP_CMD_F2 = 40013;     // F2: not handled
+constexpr u16 APP_CMD_CLOSE = 40011;
+constexpr u16 APP_CMD_QUIT = 40019;   // Alt+F4

@@ -1,0 +1,146 @@
+// The game screen and the how-to-play screen.
+#include "screens/game.h"
+#include "audio/music.h"
+#include "audio/sound.h"
+#include "core/app.h"
+#include "screens/app.h"
+#include "core/input.h"
+#include "core/timing.h"
+#include "puzzle/board.h"
+#include "puzzle/complete.h"
+#include "puzzle/grid.h"
+#include "puzzle/level.h"
+#include "puzzle/view_board.h"
+#include "puzzle/view_cursor.h"
+#include "puzzle/view_hud.h"
+#include "screens/map.h"
+#include "screens/pause.h"
+#include "screens/pending.h"
+#include "screens/profile.h"
+#include "screens/state.h"
+#include "ui/page.h"
+#include "ui/page_draw.h"
+#include "ui/widget.h"
+#include <cstdio>
+
+GameScreenState g_GameScreen;
+
+namespace {
+
+constexpr i32 kEscape = 0x1B;
+constexpr f32 kTipsDelay = 3.0f;
+constexpr f32 kMusicHold = 30.0f;
+
+const char* const kLevelTracks[3] = {"MUS_LEVEL01", "MUS_LEVEL02", "MUS_LEVEL03"};
+
+void GameEnter() {
+  if (g_Screen.resume) {
+    g_Screen.resume = 0;  // back from how to play: the level goes on
+    return;
+  }
+  GRID_StartLevel(0);
+  g_Screen.tipsName[0] = 0;
+  g_GameScreen.tipsTimer = 0;
+  g_GameScreen.tipsShown = 0;
+  APP_GameStart();
+  if (g_Screen.levelMusicTimer <= 0.0f) {
+    g_Screen.levelMusicTimer = kMusicHold;
+    MUSIC_Play(GAME_LevelTrack(g_Screen.levelTrack), true);
+    g_Screen.levelTrack = (g_Screen.levelTrack + 1) % 3;
+  }
+}
+
+void GameUpdate() {
+  const PlayState& play = GRID_Play;
+  if (!g_App.hasFocus && !play.complete) g_Screen.paused = 1;
+  g_Screen.levelMusicTimer -= g_Time.frameSeconds;
+  if (!g_Screen.paused) g_GameScreen.tipsTimer += g_Time.gameSeconds;
+  if (!g_GameScreen.tipsShown && g_GameScreen.tipsTimer > kTipsDelay) {
+    g_GameScreen.tipsShown = 1;
+    const PlayerProfile* profile = PLR_Current();
+    if (profile && !profile->HTIPS && g_Screen.tipsName[0]) g_Screen.paused = 1;
+  }
+  if (g_Screen.paused) UI_SetDisabled(1);
+  GRID_Input.held = g_Mouse.leftDown;
+  GRID_Input.pressed = g_Mouse.leftPressed;
+  GRID_Input.frameSeconds = g_Time.gameSeconds;
+  GRID_Input.paused = g_Screen.paused;
+  GRID_DrawFloor();
+  GRID_Update();
+  HUD_UpdateGlow();
+  PLAY_Frame();
+  GRID_DrawInfoPage();
+  APP_GameUpdate();
+  APP_GameRender();
+  UI_SetDisabled(0);
+}
+
+void GameOverlay() {
+  if (!g_Screen.paused && g_Keys.lastKey == kEscape && !GRID_Play.complete) {
+    g_Keys.lastKey = 0;
+    g_Screen.paused = 1;
+    UI_PlaySelect();
+  }
+  GRID_DrawAtmosphere();
+  EDIT_Update();
+  HUD_Draw();
+  GRID_UpdateComplete();
+  CURSOR_Draw();
+  STATE_PauseOverlay();
+  TIPS_Overlay();
+}
+
+}  // namespace
+
+const char* GAME_LevelTrack(i32 track) { return kLevelTracks[(track % 3 + 3) % 3]; }
+
+void STATE_Game(i32 phase, f32) {
+  switch (phase) {
+    case PHASE_ENTER: GameEnter(); break;
+    case PHASE_UPDATE: GameUpdate(); break;
+    case PHASE_OVERLAY: GameOverlay(); break;
+    default: break;  // the state machine saves the profile on leaving
+  }
+}
+
+void STATE_HowToPlay(i32 phase, f32) {
+  if (phase == PHASE_ENTER) {
+    g_GameScreen.howToPage = 0;
+    HOWTO_Reset();
+    SND_Play(SND_FindSample("SND_HOWTOPLAY"), false, -1.0f, 1.0f, 0.0f);
+    return;
+  }
+  if (phase != PHASE_UPDATE) return;
+  MAP_DrawBackdrop("TEX_INS");
+  const bool second = g_GameScreen.howToPage == 1;
+  if (!second) {
+    PAG_Load("PAG_HOWTOPLAY1", 0, true);
+  } else {
+    PAG_Load("PAG_HOWTOPLAY2", 0, true);
+    HOWTO_Reset();  // the first page's demonstration starts afresh on return
+    for (i32 i = 1; i <= 4; i++) {
+      char name[8];
+      std::snprintf(name, sizeof name, "pic%d", i);
+      if (PagePictureItem* p = PAG_FindPicture(name, 0)) p->hidden = 1;
+    }
+  }
+  const i32 clicked = PAG_Run(0);
+  if (!second) {
+    HOWTO_Animate();
+  } else {
+    for (i32 i = 1; i <= 4; i++) {
+      char name[8];
+      std::snprintf(name, sizeof name, "pic%d", i);
+      if (const PagePictureItem* p = PAG_FindPicture(name, 0)) HOWTO_DrawRune(p->x, p->y, i - 1);
+    }
+  }
+  if (clicked == 2) g_GameScreen.howToPage = 0;
+  if (clicked == 3) g_GameScreen.howToPage = 1;
+  const bool escape = g_Keys.lastKey == kEscape;
+  if (clicked == 1 || escape) {
+    if (escape) UI_PlaySelect();
+    g_Keys.lastKey = 0;
+    g_Screen.resume = 1;
+    STATE_Back(false);
+  }
+}

@@ -1,0 +1,129 @@
+// The options screen and page: display mode, volumes, mute and the two switches.
+#include "screens/options.h"
+#include "audio/sound.h"
+#include "core/config.h"
+#include "core/input.h"
+#include "graphics/device.h"
+#include "platform/keys.h"
+#include "screens/mainmenu.h"
+#include "screens/profile.h"
+#include "screens/state.h"
+#include "ui/page.h"
+#include "ui/page_draw.h"
+#include "ui/widget.h"
+
+namespace {
+
+struct PendingMode {
+  u8 set;
+  i32 windowed, width, height;
+};
+PendingMode s_pending;
+
+void AskMode(i32 windowed, i32 width, i32 height) {
+  if (!s_pending.set) s_pending = {1, g_Display.windowed, g_Display.width, g_Display.height};
+  if (windowed >= 0) s_pending.windowed = windowed;
+  if (width > 0) {
+    s_pending.width = width;
+    s_pending.height = height;
+  }
+}
+
+}  // namespace
+
+OptionsCopies OPTIONS_Current() {
+  OptionsCopies c = {};
+  i32 windowed = s_pending.set ? s_pending.windowed : g_Display.windowed;
+  i32 width = s_pending.set ? s_pending.width : g_Display.width;
+  c.fullScreen = windowed ? 0 : 1;
+  c.highRes = width == 1024 ? 1 : 0;
+  if (PlayerProfile* p = PLR_Current()) {
+    c.effectsVolume = p->effectsVolume;
+    c.musicVolume = p->musicVolume;
+    c.mute = p->mute;
+    c.hideTips = p->HTIPS;
+    c.hideUi = p->HUI;
+  }
+  return c;
+}
+
+void OPTIONS_Apply(const OptionsCopies& before, const OptionsCopies& after) {
+  // Only what the player changed acts: opening the page changes nothing.
+  if (after.fullScreen != before.fullScreen) AskMode(after.fullScreen ? 0 : 1, 0, 0);
+  if (after.highRes != before.highRes) {
+    if (after.highRes) AskMode(-1, 1024, 768);
+    else AskMode(-1, 800, 600);
+  }
+  PlayerProfile* p = PLR_Current();
+  if (!p) return;
+  if (after.musicVolume != before.musicVolume) {
+    p->musicVolume = after.musicVolume;
+    SND_SetMusicVolume(p->musicVolume);
+  }
+  if (after.effectsVolume != before.effectsVolume) {
+    p->effectsVolume = after.effectsVolume;
+    SND_SetEffectsVolume(p->effectsVolume);
+  }
+  if (after.mute != before.mute) {
+    p->mute = after.mute ? 1 : 0;
+    SND_SetMute(p->mute != 0);
+  }
+  if (after.hideTips != before.hideTips) p->HTIPS = after.hideTips ? 1 : 0;
+  if (after.hideUi != before.hideUi) p->HUI = after.hideUi ? 1 : 0;
+}
+
+bool OPTIONS_ModePending() { return s_pending.set != 0; }
+
+void OPTIONS_ApplyDeferred() {
+  if (!s_pending.set) return;
+  s_pending.set = 0;
+  if (s_pending.windowed == g_Display.windowed && s_pending.width == g_Display.width &&
+      s_pending.height == g_Display.height)
+    return;
+  g_Display.windowed = s_pending.windowed;
+  g_Display.width = s_pending.width;
+  g_Display.height = s_pending.height;
+  DEV_ModeChange(true);
+  // The screen may have been left in the same frame, with the old mode written.
+  CFG_SaveSettings();
+}
+
+bool OPTIONS_Page() {
+  PAG_Load("PAG_OPTIONS", 0, true);
+  static OptionsCopies copies;
+  const OptionsCopies before = OPTIONS_Current();
+  copies = before;
+  PAG_BindInt(1, &copies.fullScreen);
+  PAG_BindInt(2, &copies.highRes);
+  PAG_BindFloat(3, &copies.effectsVolume);
+  PAG_BindFloat(4, &copies.musicVolume);
+  PAG_BindInt(5, &copies.mute);
+  PAG_BindInt(6, &copies.hideTips);
+  PAG_BindInt(7, &copies.hideUi);
+  bool closed = false;
+  if (g_Keys.pressed[VK_ESCAPE]) {
+    UI_PlaySelect();
+    g_Keys.lastKey = 0;
+    g_Keys.pressed[VK_ESCAPE] = 0;
+    closed = true;
+  }
+  switch (PAG_Run(0)) {
+    case 1: closed = true; break;
+    case 2: STATE_Set(STATE_MP3, false, false); break;  // the options page stays open
+    default: break;
+  }
+  OPTIONS_Apply(before, copies);
+  return closed;
+}
+
+void STATE_Options(i32 phase, f32) {
+  switch (phase) {
+    case PHASE_ENTER: CFG_ReadSettings(); break;
+    case PHASE_UPDATE:
+      TITLE_DrawBackdrop();
+      if (OPTIONS_Page()) STATE_Back(false);
+      break;
+    case PHASE_LEAVE: CFG_SaveSettings(); break;
+    default: break;
+  }
+}

@@ -1,0 +1,147 @@
+// Board drawing on the recording device: the floor tiling rules, and the passes of a
+// small fixture board read back from the drawn world quads.
+#include <cmath>
+
+#include "puzzle/floortiles.h"
+#include "view_fixture.h"
+
+namespace {
+
+TEST(FloorTiles, RulesPickTheAtlasCell) {
+  struct Case {
+    i32 mask, column, row;
+  } cases[] = {
+      {0x5A, 4, 4},  // walled on all four sides
+      {0xFF, 4, 4},  // ... whatever the corners
+      {0xA5, 3, 4},  // walls only at the four corners
+      {0x00, 1, 1},  // no wall around: no rule
+      {0x02, 1, 0},  // one wall above (care mask 0: any corners)
+      {0x07, 1, 0},
+      {0x18, 0, 3},  // walls left and right
+      {0x29, 0, 1},  // a left wall with both left corners
+  };
+  for (const Case& c : cases) {
+    i32 col = -1, row = -1;
+    GRID_FloorTileCell(c.mask, &col, &row);
+    EXPECT_EQ(col, c.column) << std::hex << c.mask;
+    EXPECT_EQ(row, c.row) << std::hex << c.mask;
+  }
+}
+
+class BoardDrawing : public ViewTest {
+ protected:
+  // An open 6 x 5 board with one wall cell at (5, 4).
+  void OpenBoard() {
+    GRID_NewLevel();
+    BoardState& b = GRID_Board;
+    b.width = 6;
+    b.height = 5;
+    for (i32 i = 0; i < 30; i++) b.floor[i] = 1;
+    b.floor[4 * 6 + 5] = 0;
+    b.groundR = 0.2f, b.groundG = 0.4f, b.groundB = 0.6f;
+    GRID_BuildFloorTiles();
+  }
+  // The drawn quad whose first corner is (x0, y0) and last (x1, y1), or null.
+  const WorldVertex* Quad(f32 x0, f32 y0, f32 x1, f32 y1, f32 z = 0) {
+    quads = WorldQuads();
+    for (const auto& q : quads) {
+      auto near = [](f32 a, f32 b) { return std::fabs(a - b) < 1e-4f; };
+      if (near(q[0].x, x0) && near(q[0].y, y0) && near(q[3].x, x1) && near(q[3].y, y1) && near(q[0].z, z))
+        return q.data();
+    }
+    return nullptr;
+  }
+  static void ExpectUV(const WorldVertex* q, f32 uA, f32 vA, f32 uB, f32 vB) {
+    ASSERT_NE(q, nullptr);
+    EXPECT_NEAR(q[0].u, uA, 1e-4f);
+    EXPECT_NEAR(q[0].v, vA, 1e-4f);
+    EXPECT_NEAR(q[3].u, uB, 1e-4f);
+    EXPECT_NEAR(q[3].v, vB, 1e-4f);
+  }
+  std::vector<std::vector<WorldVertex>> quads;
+};
+
+TEST_F(BoardDrawing, FloorMaskCountsTheEdgeAsWallAndWallsRepeatEveryFourCells) {
+  OpenBoard();
+  EXPECT_EQ(GRID_FloorWallMask(0, 2) & (1 | 8 | 32), 1 | 8 | 32);
+  EXPECT_EQ(GRID_FloorWallMask(2, 2), 0);
+  const f32* wall = GRID_Board.floorTiles[4 * 6 + 5];
+  EXPECT_FLOAT_EQ(wall[0], 1.25f);
+  EXPECT_FLOAT_EQ(wall[1], -1.25f);
+  EXPECT_FLOAT_EQ(wall[2], 1.5f);
+  EXPECT_FLOAT_EQ(wall[3], -1.0f);
+  const f32* open = GRID_Board.floorTiles[2 * 6 + 2];  // atlas (1, 1)
+  EXPECT_FLOAT_EQ(open[0], 0.125f);
+  EXPECT_FLOAT_EQ(open[3], 0.25f);
+}
+
+TEST_F(BoardDrawing, SlidingShapeDrawsBodyFramesShadowAndBadgeOffset) {
+  OpenBoard();
+  CellRecord* gem = GRID_AddCube(1, 2, 2, 1, CT_RED);
+  ASSERT_NE(gem, nullptr);
+  gem->cmoves = 12;
+  for (i32 i = 0; i < GRID_Board.poolEnd; i++)
+    if (GRID_Board.records[i].type) GRID_Board.records[i].slideX = 0.5f;
+  GRID_CubeTypes[CT_RED].textureSlot = 3;
+  GRID_Input.frameSeconds = 0;
+  GRID_ViewState.badgePhaseB = 0;
+  GRID_DrawBoard();
+
+  // Shadow: one cell down under each column, then up the right side, by the slide.
+  ExpectUV(Quad(1.5f, 1, 2.5f, 2), 0, 0.25f, 0.25f, 0.5f);
+  ExpectUV(Quad(2.5f, 1, 3.5f, 2), 0.25f, 0, 0.5f, 0.25f);
+  ExpectUV(Quad(3.5f, 1, 4.5f, 2), 0.5f, 0, 0.75f, 0.25f);
+  ExpectUV(Quad(3.5f, 2, 4.5f, 3), 0.75f, 0, 1, 0.25f);
+  // Body over the whole shape, inset.
+  EXPECT_NE(Quad(1.5f + 0.12f, 2.128f, 1.5f + 2 - 0.128f, 2.88f), nullptr);
+  // A frame piece on each of its two cells, in the ground colour.
+  for (const CellRecord* r : {gem, gem + 1}) {
+    const WorldVertex* q = Quad(r->x + 0.5f, 2, r->x + 1.5f, 3);
+    ExpectUV(q, r->frameU, r->frameV, r->frameU + 0.33333f, r->frameV + 0.33333f);
+    ASSERT_NE(q, nullptr);
+    EXPECT_NEAR((q[0].diffuse >> 16) & 0xFF, 0.35f * 255, 1);
+    EXPECT_NEAR((q[0].diffuse >> 8) & 0xFF, 0.45f * 255, 1);
+    EXPECT_NEAR(q[0].diffuse & 0xFF, 0.55f * 255, 1);
+  }
+  // Two-digit badge: 0.3 further right, at z -0.1.
+  f32 bx = 1.5f + 0.45f + 0.3f, by = 2 + 1 - 0.6f;
+  EXPECT_NE(Quad(bx - 0.9f, by - 0.9f, bx + 0.9f, by + 0.9f, -0.1f), nullptr);
+}
+
+TEST_F(BoardDrawing, OneDigitBadgeSitsLeftOfATwoDigitOne) {
+  OpenBoard();
+  CellRecord* gem = GRID_AddCube(1, 1, 1, 1, CT_BLUE);
+  gem->cmoves = 9;
+  GRID_Input.frameSeconds = 0;
+  GRID_ViewState.badgePhaseB = 0;
+  GRID_DrawBoard();
+  f32 bx = 1.45f, by = 1.4f;
+  EXPECT_NE(Quad(bx - 0.9f, by - 0.9f, bx + 0.9f, by + 0.9f, -0.1f), nullptr);
+}
+
+TEST_F(BoardDrawing, DecalWithoutTextureIsNotDrawn) {
+  OpenBoard();
+  GRID_DrawDecal(2, 2, 1, 1, 0, 1, 1, 1, 1, 0, 0);
+  EXPECT_EQ(dev.Count("DrawPrimitiveUP"), 0u);
+  GRID_DrawDecal(2, 2, 1, 1, 19, 1, 1, 1, 1, 0, 1);
+  const WorldVertex* q = Quad(1, 3, 3, 1);
+  ExpectUV(q, 1, 0, 0, 1);  // flipped
+}
+
+TEST_F(BoardDrawing, CameraStandsNearerDuringTheFadeAndAfterCompletion) {
+  OpenBoard();
+  GRID_Play.levelFade = 0;
+  GRID_Play.lightFade = 0;
+  GRID_SetBoardCamera();
+  EXPECT_FLOAT_EQ(g_CameraPose.position.z, -5 * 1.47f);
+  EXPECT_FLOAT_EQ(g_CameraPose.position.x, 3);
+  GRID_Play.lightFade = 1;
+  GRID_SetBoardCamera();
+  EXPECT_FLOAT_EQ(g_CameraPose.position.z, -5 * 1.47f + 2);
+  GRID_Play.lightFade = 0;
+  GRID_Play.levelFade = 1;
+  GRID_SetBoardCamera();
+  EXPECT_FLOAT_EQ(g_CameraPose.position.z, -5 * 1.47f + 4);
+}
+
+}  // namespace

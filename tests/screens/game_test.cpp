@@ -1,0 +1,110 @@
+// The game screen and how to play: leaving how to play resumes the running level;
+// entering the game screen afresh starts the level anew.
+#include "core/app.h"
+#include "core/archive.h"
+#include "core/archive_format.h"
+#include "core/archive_write.h"
+#include "core/input.h"
+#include "core/timing.h"
+#include "puzzle/board.h"
+#include "screens/game.h"
+#include "screens/state.h"
+#include "ui/page.h"
+#include "ui/widget.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ShippedPage(const char* name) {
+  std::ifstream in(std::string(ZB_SOURCE_DIR) + "/content/pages/" + name + ".Pag", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class GameScreenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zb_game_XXXXXX";
+    folder_ = mkdtemp(pattern);
+    previous_ = std::filesystem::current_path().string();
+    std::vector<LmoSource> sources = {LMOW_FromText(LMO_GAMEID_CID, "#GAMEID ZEMB\n")};
+    for (const char* page : {"PAG_HOWTOPLAY1", "PAG_HOWTOPLAY2"})
+      sources.push_back(LMOW_FromText(page, ShippedPage(page)));
+    std::string error;
+    ASSERT_TRUE(LMOW_Write((folder_ + "/Pages.lmo").c_str(), sources, &error)) << error;
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    ASSERT_TRUE(LMO_FindArchives("ZEMB"));
+    PAG_ResetAll();
+    memset(&g_Screen, 0, sizeof g_Screen);
+    memset(&g_Mouse, 0, sizeof g_Mouse);
+    memset(&g_Keys, 0, sizeof g_Keys);
+    g_Time.frameSeconds = g_Time.gameSeconds = 1.0f / 60.0f;
+    g_App.quit = 0;
+  }
+  void TearDown() override {
+    LMO_ResetCurrent();
+    EXPECT_EQ(chdir(previous_.c_str()), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+    memset(&g_Screen, 0, sizeof g_Screen);
+    g_App.quit = 0;
+  }
+  // A level under way: one red gem at (3, 2).
+  void LevelUnderWay() {
+    STATE_Set(STATE_MAP, false, true);
+    STATE_Set(STATE_GAME, false, true);
+    GRID_Init();  // an empty 10 x 7 board
+    ASSERT_NE(GRID_AddCube(3, 2, 1, 1, CT_RED), nullptr);
+  }
+  static bool GemStillThere() {
+    const CellRecord* r = GRID_CellContent(3, 2);
+    return r && r->type == CT_RED;
+  }
+  std::string folder_, previous_;
+};
+
+TEST_F(GameScreenTest, LeavingHowToPlayResumesTheLevel) {
+  LevelUnderWay();
+  STATE_Set(STATE_HOWTOPLAY, false, false);  // the HUD's help button
+  EXPECT_EQ(g_GameScreen.howToPage, 0);
+  STATE_Run(PHASE_UPDATE);
+  EXPECT_EQ(g_Screen.state, STATE_HOWTOPLAY);
+  g_Keys.lastKey = 0x1B;  // Escape
+  UI_BeginFrame();
+  STATE_Run(PHASE_UPDATE);
+  EXPECT_EQ(g_Screen.state, STATE_GAME);
+  EXPECT_EQ(g_Screen.resume, 0);
+  EXPECT_EQ(g_Keys.lastKey, 0);
+  EXPECT_TRUE(GemStillThere());
+  EXPECT_EQ(g_Screen.history[g_Screen.historyDepth - 2], STATE_MAP);
+}
+
+TEST_F(GameScreenTest, EnteringAfreshStartsTheLevelAndTheNextTrack) {
+  LevelUnderWay();
+  g_Screen.levelTrack = 2;
+  GRID_Play.mode = 0;
+  GRID_Play.levelIndex = 0;  // the archive holds no level: an empty board
+  STATE_Set(STATE_GAME, false, false);
+  EXPECT_FALSE(GemStillThere());
+  EXPECT_EQ(g_Screen.levelTrack, 0);
+  EXPECT_EQ(g_Screen.levelMusicTimer, 30.0f);
+  // Within the 30 s the next start keeps the track.
+  STATE_Set(STATE_GAME, false, false);
+  EXPECT_EQ(g_Screen.levelTrack, 0);
+}
+
+TEST(GameScreen, LevelTracksCycle) {
+  EXPECT_STREQ(GAME_LevelTrack(0), "MUS_LEVEL01");
+  EXPECT_STREQ(GAME_LevelTrack(2), "MUS_LEVEL03");
+  EXPECT_STREQ(GAME_LevelTrack(3), "MUS_LEVEL01");
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The MP3 folder browser over a temporary folder tree: drives, steps down and back,
+// the refused step that would not fit, and "use this folder".
+#include "audio/mp3.h"
+#include "core/text16.h"
+#include "platform/files.h"
+#include "screens/mp3screen.h"
+#include "ui/dirlist.h"
+#include "../core/core_test_util.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string U8(const char16_t* s) { return PLAT_ToUtf8(s); }
+
+class Mp3ScreenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    oldHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home.path().c_str(), 1);
+    mkdir((home / "Music").c_str(), 0755);
+    mkdir((home / "Music/Old").c_str(), 0755);
+    WriteFile(home / "Music/a.mp3", "x");
+    saved = *MP3_State();
+    STR16_Copy(MP3_State()->folder, MP3_FOLDER_SIZE, u"Not Defined");
+  }
+  void TearDown() override {
+    setenv("HOME", oldHome.c_str(), 1);
+    MP3_State()->playing = 0;
+    *MP3_State() = saved;
+  }
+  // The list entry with this icon, by position among those entries.
+  const DirEntry* Entry(const char* icon, const char* name = nullptr) {
+    for (i32 i = 0; i < g_DirList.count; i++)
+      if (std::string(g_DirList.entries[i].icon) == icon && (!name || U8(g_DirList.entries[i].name) == name))
+        return &g_DirList.entries[i];
+    return nullptr;
+  }
+  TempDir home;
+  std::string oldHome;
+  Mp3PlayerState saved;
+};
+
+TEST_F(Mp3ScreenTest, FolderNeverChosenStartsAtTheDrivesAndUseDoesNothing) {
+  MP3SCREEN_StartBrowsing();
+  EXPECT_TRUE(MP3SCREEN_Browsing());
+  EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), "");
+  ASSERT_NE(Entry("icon_drive"), nullptr);
+  EXPECT_FALSE(MP3SCREEN_UseFolder());
+  EXPECT_TRUE(MP3SCREEN_Browsing());
+  EXPECT_EQ(U8(MP3_State()->folder), "Not Defined");
+}
+
+TEST_F(Mp3ScreenTest, StepsDownAndBackUseSlashes) {
+  MP3SCREEN_StartBrowsing();
+  const DirEntry* drive = Entry("icon_drive");
+  ASSERT_NE(drive, nullptr);
+  MP3SCREEN_Choose(drive->name, "icon_drive");
+  EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), home.path());
+  MP3SCREEN_Choose(u"Music", "icon_dir");
+  EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), home / "Music");
+  ASSERT_NE(Entry("icon_mp3", "a.mp3"), nullptr);
+  ASSERT_NE(Entry("icon_dir", "Old"), nullptr);
+  MP3SCREEN_Choose(u"a.mp3", "icon_mp3");  // a file: nothing
+  EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), home / "Music");
+  MP3SCREEN_Choose(u"Back", "icon_back");
+  EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), home.path());
+  for (int i = 0; i < 10 && MP3SCREEN_BrowsePath()[0]; i++) MP3SCREEN_Choose(u"Back", "icon_back");
+  EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), "");  // the drive list again
+  ASSERT_NE(Entry("icon_drive"), nullptr);
+  // From the root, a step down takes no second slash, and back goes to the drives.
+  STR16_Copy(MP3_State()->folder, MP3_FOLDER_SIZE, u"/");
+  MP3SCREEN_StartBrowsing();
+  MP3SCREEN_Choose(u"tmp", "icon_dir");
+  EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), "/tmp");
+  MP3SCREEN_Choose(u"Back", "icon_back");
+  EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), "");
+}
+
+TEST_F(Mp3ScreenTest, StepThatWouldNotFitIsRefused) {
+  MP3SCREEN_StartBrowsing();
+  MP3SCREEN_Choose(Entry("icon_drive")->name, "icon_drive");
+  std::u16string longName(600, u'n');
+  MP3SCREEN_Choose(longName.c_str(), "icon_dir");
+  EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), home.path());
+}
+
+TEST_F(Mp3ScreenTest, UsingAFolderSwitchesThePlayerOn) {
+  MP3SCREEN_StartBrowsing();
+  MP3SCREEN_Choose(Entry("icon_drive")->name, "icon_drive");
+  MP3SCREEN_Choose(u"Music", "icon_dir");
+  EXPECT_TRUE(MP3SCREEN_UseFolder());
+  EXPECT_FALSE(MP3SCREEN_Browsing());
+  EXPECT_EQ(U8(MP3_State()->folder), home / "Music");
+  EXPECT_EQ(MP3_State()->playing, 1);
+  // Browsing again opens on that folder.
+  MP3SCREEN_StartBrowsing();
+  EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), home / "Music");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The options page's apply table: only a widget changed this frame acts, and a display
+// change waits until the frame has been presented.
+#include "audio/sound.h"
+#include "core/app.h"
+#include "core/config.h"
+#include "screens/options.h"
+#include "screens/profile.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+class OptionsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    PLR_ResetAll();
+    savedDisplay = g_Display;
+    savedApp = g_App;
+    profile = PLR_Add();
+    PLR_SetCurrent(profile);
+  }
+  void TearDown() override {
+    OPTIONS_ApplyDeferred();
+    g_Display = savedDisplay;
+    g_App = savedApp;
+    PLR_ResetAll();
+  }
+  DisplaySettings savedDisplay;
+  AppState savedApp;
+  PlayerProfile* profile = nullptr;
+};
+
+TEST_F(OptionsTest, OpeningChangesNothingWhateverTheMode) {
+  for (DisplaySettings d : {DisplaySettings{0, 1280, 960, 0, 0}, DisplaySettings{1, 800, 600, 0, 0},
+                            DisplaySettings{1, 1024, 768, 0, 0}}) {
+    g_Display = d;
+    OptionsCopies now = OPTIONS_Current();
+    OPTIONS_Apply(now, now);
+    EXPECT_FALSE(OPTIONS_ModePending());
+    OPTIONS_ApplyDeferred();
+    EXPECT_EQ(g_Display.width, d.width);
+    EXPECT_EQ(g_Display.windowed, d.windowed);
+  }
+}
+
+TEST_F(OptionsTest, EachWidgetActsOnItsOwnSetting) {
+  g_Display = {1, 800, 600, 0, 0};
+  struct Case {
+    const char* what;
+    void (*change)(OptionsCopies*);
+    bool (*check)(const PlayerProfile*);
+  } cases[] = {
+      {"music", [](OptionsCopies* c) { c->musicVolume = 0.2f; }, [](const PlayerProfile* p) { return p->musicVolume == 0.2f && SND_MusicVolume() == 0.2f; }},
+      {"effects", [](OptionsCopies* c) { c->effectsVolume = 0.3f; }, [](const PlayerProfile* p) { return p->effectsVolume == 0.3f && SND_EffectsVolume() == 0.3f; }},
+      {"mute", [](OptionsCopies* c) { c->mute = 1; }, [](const PlayerProfile* p) { return p->mute == 1 && SND_IsMuted(); }},
+      {"tips", [](OptionsCopies* c) { c->hideTips = 1; }, [](const PlayerProfile* p) { return p->HTIPS == 1 && p->HUI == 0; }},
+      {"interface", [](OptionsCopies* c) { c->hideUi = 1; }, [](const PlayerProfile* p) { return p->HUI == 1 && p->HTIPS == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PLR_ResetAll();
+    profile = PLR_Add();
+    PLR_SetCurrent(profile);
+    SND_SetMute(false);
+    OptionsCopies before = OPTIONS_Current(), after = before;
+    c.change(&after);
+    OPTIONS_Apply(before, after);
+    EXPECT_TRUE(c.check(profile));
+    EXPECT_FALSE(OPTIONS_ModePending());
+  }
+  SND_SetMute(false);
+}
+
+TEST_F(OptionsTest, DisplayChangesWaitForTheFrameToBePresented) {
+  g_Display = {1, 800, 600, 0, 0};
+  OptionsCopies before = OPTIONS_Current(), after = before;
+  after.highRes = 1;
+  after.fullScreen = 1;
+  OPTIONS_Apply(before, after);
+  EXPECT_EQ(g_Display.width, 800);  // nothing inside the scene
+  EXPECT_TRUE(OPTIONS_ModePending());
+  // The page shows what was asked for while the change waits.
+  EXPECT_EQ(OPTIONS_Current().highRes, 1);
+  EXPECT_EQ(OPTIONS_Current().fullScreen, 1);
+  OPTIONS_ApplyDeferred();
+  EXPECT_EQ(g_Display.width, 1024);
+  EXPECT_EQ(g_Display.height, 768);
+  EXPECT_EQ(g_Display.windowed, 0);
+  before = OPTIONS_Current();
+  after = before;
+  after.highRes = 0;
+  OPTIONS_Apply(before, after);
+  OPTIONS_ApplyDeferred();
+  EXPECT_EQ(g_Display.width, 800);
+  EXPECT_EQ(g_Display.height, 600);
+}
+
+TEST_F(OptionsTest, NoProfileChangesOnlyTheDisplay) {
+  PLR_ResetAll();
+  g_Display = {1, 800, 600, 0, 0};
+  OptionsCopies before = OPTIONS_Current(), after = before;
+  after.musicVolume = 0.9f;
+  after.fullScreen = 1;
+  OPTIONS_Apply(before, after);  // no crash without a current profile
+  EXPECT_TRUE(OPTIONS_ModePending());
+}
+
+}  // namespace
