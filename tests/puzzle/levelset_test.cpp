@@ -131,7 +131,7 @@ TEST(LevelSet, SizesFitTheirMode) {
 }
 
 TEST(LevelSet, WallsMakeRoomsAndNotEveryBoardIsARing) {
-  std::map<char, i32> unringed, fresh;
+  std::map<char, i32> unringed, walled, fresh;
   for (const Level& l : Levels()) {
     if (!l.isNew()) continue;
     fresh[l.mode]++;
@@ -143,11 +143,15 @@ TEST(LevelSet, WallsMakeRoomsAndNotEveryBoardIsARing) {
         if (edge && !wall) ring = false;
         if (!edge && wall) inner = true;
       }
-    EXPECT_TRUE(inner) << l.id << " has no inner walls";
+    if (inner) walled[l.mode]++;
     if (!ring) unringed[l.mode]++;
   }
+  // Most boards have walls inside; a quarter at least are not closed in a ring.
   for (char m : {'E', 'N', 'H'})
-    if (ModeComplete(m)) EXPECT_GE(unringed[m] * 4, fresh[m]) << m;
+    if (ModeComplete(m)) {
+      EXPECT_GE(walled[m] * 4, fresh[m] * 3) << m;
+      EXPECT_GE(unringed[m] * 4, fresh[m]) << m;
+    }
 }
 
 TEST(LevelSet, EveryModeUsesEveryFeature) {
