@@ -34,14 +34,15 @@ std::vector<std::string> LevelTexts() {
   return texts;
 }
 
-void BM_SolveShippedLevels(benchmark::State& state) {
+// The search through the game's rule frame, the reference.
+void BM_SolveThroughRules(benchmark::State& state) {
   const std::vector<std::string> texts = LevelTexts();
   u64 states = 0;
   for (auto _ : state) {
     for (const std::string& t : texts) {
       GRID_Init();
       if (!GRID_ParseLevel(t.data(), (u32)t.size())) continue;
-      SolveResult r = SOLVE_Run(20000000);
+      SolveResult r = SOLVE_RunRules(20000000);
       states += r.states;
       benchmark::DoNotOptimize(r.moves);
     }
@@ -49,7 +50,30 @@ void BM_SolveShippedLevels(benchmark::State& state) {
   state.counters["states/s"] = benchmark::Counter((double)states, benchmark::Counter::kIsRate);
   state.counters["levels"] = (double)texts.size();
 }
-BENCHMARK(BM_SolveShippedLevels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveThroughRules)->Unit(benchmark::kMillisecond);
+
+// The solver as the level tool runs it, on one thread and on several. The goal is a
+// million distinct states a second on one thread and at most 32 bytes a stored state.
+void BM_SolveShippedLevels(benchmark::State& state) {
+  const std::vector<std::string> texts = LevelTexts();
+  u64 states = 0, bytes = 0;
+  for (auto _ : state) {
+    for (const std::string& t : texts) {
+      GRID_Init();
+      if (!GRID_ParseLevel(t.data(), (u32)t.size())) continue;
+      SolveOptions o;
+      o.threads = (i32)state.range(0);
+      SolveResult r = SOLVE_RunWith(o);
+      states += r.states;
+      bytes += r.storeBytes;
+      benchmark::DoNotOptimize(r.moves);
+    }
+  }
+  state.counters["states/s"] = benchmark::Counter((double)states, benchmark::Counter::kIsRate);
+  state.counters["bytes/state"] = states ? (double)bytes / (double)states : 0;
+  state.counters["levels"] = (double)texts.size();
+}
+BENCHMARK(BM_SolveShippedLevels)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

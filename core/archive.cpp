@@ -25,7 +25,8 @@
 #include "graphics/particles.h"
 #include "graphics/texture.h"
 #include "platform/files.h"
-#include "scene/pending.h"
+#include "scene/level.h"
+#include "scene/puppet.h"
 
 static_assert(sizeof(LmoHeader) == LMO_HEADER_SIZE, "archive header layout");
 static_assert(sizeof(LmoEntry) == LMO_ENTRY_SIZE, "archive entry layout");
@@ -354,8 +355,8 @@ bool LMO_PreloadAll() {
 void LMO_LoadTEX() { TEX_Load(g_Content.cid, g_Content.data, g_Content.size); }
 void LMO_LoadMTL() { MTL_Load(g_Content.cid, reinterpret_cast<char*>(g_Content.data)); }
 void LMO_LoadSND() { SND_Load(g_Content.cid, g_Content.data, g_Content.size); }
-void LMO_LoadLVL() { LVL_Load(g_Content.data); }
+void LMO_LoadLVL() { LVL_Load(g_Content.data, g_Content.size); }
 void LMO_LoadPFX() { PFX_Load(g_Content.cid, g_Content.data, g_Content.size); }
-void LMO_LoadPAN() { PAN_Register(g_Content.cid, g_Content.data); }
+void LMO_LoadPAN() { PAN_Register(g_Content.cid, g_Content.data, g_Content.size); }
 void LMO_LoadPUP() { PUP_ContentStub(g_Content.cid, g_Content.data); }
 void LMO_LoadBFM() { MESH_Load(g_Content.cid, g_Content.data, g_Content.size); }

@@ -394,3 +394,122 @@ i32 MESH_MaterialIndex(const MeshRecord* mesh, i32 slot) {
   std::memcpy(&v, mesh->image + 384 + slot * 4, 4);
   return v > 0 && v < MTL_MAX ? v : 0;
 }
+
+// ---- Bones -----------------------------------------------------------------------
+
+i32 MESH_BoneCount(i32 id) {
+  const MeshRecord* r = MESH_Get(id);
+  return r && r->image ? (i32)r->layout.boneCount : 0;
+}
+
+bool MESH_Bone(i32 id, i32 bone, MeshBone* out) {
+  const MeshRecord* r = MESH_Get(id);
+  if (!r || !r->image || bone < 0 || (u32)bone >= r->layout.boneCount) return false;
+  const u8* b = r->image + r->layout.boneOffset + (u64)bone * MESH_BONE_SIZE;
+  std::memcpy(&out->firstWord, b, 4);
+  std::memcpy(&out->restPosition, b + 52, 12);
+  std::memcpy(&out->restDir, b + 64, 12);
+  std::memcpy(&out->restUp, b + 76, 12);
+  std::memcpy(&out->positionWeight, b + 88, 4);
+  std::memcpy(&out->orientationWeight, b + 92, 4);
+  std::memcpy(&out->length, b + 96, 4);
+  std::memcpy(&out->link, b + 100, 4);
+  return true;
+}
+
+i32 MESH_VertexWeights(i32 id, i32 vertex, i32 bones[4], f32 weights[4]) {
+  const MeshRecord* r = MESH_Get(id);
+  if (!r || !r->image || !r->layout.weightOffset || vertex < 0 || (u32)vertex >= r->layout.vertexCount)
+    return 0;
+  const u8* w = r->image + r->layout.weightOffset + (u64)vertex * MESH_WEIGHT_SIZE;
+  i32 n = 0;
+  for (; n < 4; ++n) {
+    std::memcpy(&bones[n], w + n * 4, 4);
+    if (bones[n] < 0) break;  // the image check accepted only -1 or a bone index
+    std::memcpy(&weights[n], w + 16 + n * 4, 4);
+  }
+  return n;
+}
+
+bool MESH_RestPosition(i32 id, i32 vertex, Vec3* out) {
+  const MeshRecord* r = MESH_Get(id);
+  if (!r || !r->image || !r->layout.restOffset || vertex < 0 || (u32)vertex >= r->layout.vertexCount)
+    return false;
+  *out = VertexPos(r, (u32)vertex, true);
+  return true;
+}
+
+void MESH_SetVertexPosition(i32 id, i32 vertex, Vec3 position) {
+  MeshRecord* r = MESH_Get(id);
+  if (!r || !r->image || r->state != 2 || vertex < 0 || (u32)vertex >= r->layout.vertexCount) return;
+  std::memcpy(r->image + r->layout.vertexOffset + (u64)vertex * 36, &position, 12);
+  r->dirty = 1;
+}
+
+// ---- Calls on scene objects --------------------------------------------------------
+
+namespace {
+MeshObjectHooks s_hooks = {};
+Transform* ObjectTransform(SceneObject* o) { return o && s_hooks.transform ? s_hooks.transform(o) : nullptr; }
+i32 ObjectMesh(SceneObject* o) { return o && s_hooks.mesh ? s_hooks.mesh(o) : 0; }
+SceneObject* Current() { return s_hooks.current ? s_hooks.current() : nullptr; }
+}  // namespace
+
+void MESH_SetObjectHooks(const MeshObjectHooks* hooks) { s_hooks = hooks ? *hooks : MeshObjectHooks{}; }
+
+void MESH_Render(i32 id) { MESH_RenderWith(id, ObjectTransform(Current())); }
+
+void MESH_RenderCurrent() {
+  i32 id = ObjectMesh(Current());
+  const MeshRecord* r = MESH_Get(id);
+  if (id && r && r->image) MESH_Render(id);
+}
+
+bool MESH_IsNamed(const char* name, SceneObject* object) {
+  if (!object) object = Current();
+  const MeshRecord* r = MESH_Get(ObjectMesh(object));
+  return name && r && r->state != 0 && std::strcmp(r->name, name) == 0;
+}
+
+bool MESH_NearestFace(MeshFace* out, SceneObject* object, Vec3 point) {
+  out->object = object;
+  out->index[0] = out->index[1] = out->index[2] = 0;
+  return MESH_NearestFaceOf(ObjectMesh(object), ObjectTransform(object), point, out->index);
+}
+
+Vec3* MESH_VertexWorld(Vec3* out, SceneObject* object, i32 vertex) {
+  i32 id = ObjectMesh(object);
+  Transform* t = ObjectTransform(object);
+  const MeshRecord* r = MESH_Get(id);
+  i32 bones[4];
+  f32 weights[4];
+  Vec3 rest;
+  Matrix4 frame;
+  if (r && r->image && t && r->layout.boneCount && MESH_VertexWeights(id, vertex, bones, weights) > 0 &&
+      MESH_RestPosition(id, vertex, &rest) && s_hooks.boneFrame && s_hooks.boneFrame(object, bones[0], &frame)) {
+    Vec3 posed;
+    MATRIX_TransformPoint(&frame, rest, &posed);
+    MATRIX_TransformPoint(XFORM_GetMatrix(t), posed, out);
+    return out;
+  }
+  return MESH_VertexWorldOf(out, id, t, vertex);
+}
+
+Matrix4* MESH_FaceFrame(Matrix4* out, const MeshFace* face, bool inverse) {
+  // The face's points through the object's puppet where it has one.
+  Vec3 p[3];
+  for (int k = 0; k < 3; ++k) MESH_VertexWorld(&p[k], face->object, face->index[k]);
+  Vec3 e1 = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
+  Vec3 e2 = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+  VEC_Normalise(&e1);
+  VEC_Normalise(&e2);
+  Vec3 n = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+  if (!inverse) {
+    MATRIX_FromDirUp(out, e1, &n);
+    MATRIX_PostTranslate(out, p[0]);
+  } else {
+    MATRIX_FromDirUpT(out, e1, &n);
+    MATRIX_PreTranslate(out, {-p[0].x, -p[0].y, -p[0].z});
+  }
+  return out;
+}

@@ -74,3 +74,41 @@ MeshRecord* MESH_Get(i32 id);  // null outside 0..600
 i32 MESH_Count();
 // The material index of a slot of the image (0 when none).
 i32 MESH_MaterialIndex(const MeshRecord* mesh, i32 slot);
+
+// Bones of an image (puppets read them by index, so a private copy can be rebound).
+struct MeshBone {
+  u32 firstWord;
+  Vec3 restPosition, restDir, restUp;
+  f32 positionWeight, orientationWeight, length;
+  u32 link;  // bits 0..15 parent; 0x20000 root, 0x40000 tip, 0x80000 base, 0x200000 fixed
+};
+i32 MESH_BoneCount(i32 id);
+bool MESH_Bone(i32 id, i32 bone, MeshBone* out);
+// A vertex's weight list: up to four bones (the count returned), each below the bone count.
+i32 MESH_VertexWeights(i32 id, i32 vertex, i32 bones[4], f32 weights[4]);
+// The rest-pose position of a vertex; false when the image has no rest positions.
+bool MESH_RestPosition(i32 id, i32 vertex, Vec3* out);
+// Rewrites a vertex position of a private copy and marks its buffers for refilling.
+void MESH_SetVertexPosition(i32 id, i32 vertex, Vec3 position);
+
+// Calls on scene objects. The scene layer installs what they need to know of an object;
+// without hooks they find nothing.
+struct SceneObject;
+struct MeshFace {
+  SceneObject* object;
+  i32 index[3];
+};
+struct MeshObjectHooks {
+  SceneObject* (*current)();
+  Transform* (*transform)(SceneObject* object);
+  i32 (*mesh)(SceneObject* object);
+  // The skin matrix of a bone of the object's puppet; false without one.
+  bool (*boneFrame)(SceneObject* object, i32 bone, Matrix4* out);
+};
+void MESH_SetObjectHooks(const MeshObjectHooks* hooks);
+void MESH_Render(i32 id);  // for the current object
+void MESH_RenderCurrent();
+bool MESH_IsNamed(const char* name, SceneObject* object);  // null: the current object
+bool MESH_NearestFace(MeshFace* out, SceneObject* object, Vec3 point);
+Vec3* MESH_VertexWorld(Vec3* out, SceneObject* object, i32 vertex);
+Matrix4* MESH_FaceFrame(Matrix4* out, const MeshFace* face, bool inverse);

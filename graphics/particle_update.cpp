@@ -69,8 +69,19 @@ void FreeChildEmitter(const Particle* q, i32 k) {
   AxesFromVelocity(e, q);
 }
 
+bool OwnerDying(SceneObject* owner) {
+  const PfxOwnerHooks* h = PFX_OwnerHooks();
+  return owner && h->dying && h->dying(owner);
+}
+
+void OwnerFrame(SceneObject* owner, Vec3* position, Vec3* direction, Vec3* up) {
+  const PfxOwnerHooks* h = PFX_OwnerHooks();
+  if (owner && h->frame) h->frame(owner, position, direction, up);
+}
+
 void FireFromPlacement(PendingEffect* p) {
   const EffectPlacement* L = p->placement;
+  OwnerFrame(p->owner, &p->position, &p->direction, &p->up);
   const EffectDefinition* d = L->definition;
   EmitterInstance* e = NewEmitter(&d->emitters[L->emitterIndex], p->instanceId);
   if (!e) return;
@@ -155,6 +166,10 @@ void UpdatePending(f32 dt) {
         continue;
       }
     }
+    if (OwnerDying(p->owner)) {
+      Remove(reinterpret_cast<void**>(L->pending), &L->pendingCount, i);
+      continue;
+    }
     ++i;
   }
 }
@@ -176,6 +191,8 @@ void UpdateEmitters(f32 dt) {
       e->age = q->age;
       e->lifetime = q->lifetime;
       e->t = q->t;
+    } else {
+      OwnerFrame(e->owner, &e->position, &e->direction, &e->up);
     }
     f32 rate = Sample(e->definition->er, e->t, true);
     bool emits = true;
@@ -203,7 +220,7 @@ void UpdateEmitters(f32 dt) {
       }
     }
     e->age += dt;
-    if (e->age > e->lifetime) {
+    if (e->age > e->lifetime || OwnerDying(e->owner)) {
       Remove(reinterpret_cast<void**>(L->emitters), &L->emitterCount, i);
       continue;
     }
@@ -364,6 +381,7 @@ void PFX_ParticleColour(const Particle* q, i32* r, i32* g, i32* b, i32* a) {
 
 void PFX_Update(f32 dt) {
   if (dt == 0.0f) return;
+  if (PFX_OwnerHooks()->clearCurrent) PFX_OwnerHooks()->clearCurrent();
   UpdatePending(dt);
   UpdateEmitters(dt);
   UpdateParticles(dt);

@@ -402,7 +402,22 @@ void PFX_KillByOwner(SceneObject* owner) {
       ++i;
     }
   }
+  // Emitters already fired keep a pointer to the owner too; their particles live on.
+  for (i32 i = s_Lists.emitterCount - 1; i >= 0; --i)
+    if (s_Lists.emitters[i]->owner == owner)
+      RemoveAt(reinterpret_cast<void**>(s_Lists.emitters), &s_Lists.emitterCount, i);
 }
+
+void PFX_SetOwner(i32 instanceId, SceneObject* owner) {
+  for (i32 i = 0; i < s_Lists.pendingCount; ++i)
+    if (s_Lists.pending[i]->instanceId == instanceId) s_Lists.pending[i]->owner = owner;
+}
+
+namespace {
+PfxOwnerHooks s_OwnerHooks = {};
+}
+void PFX_SetOwnerHooks(const PfxOwnerHooks* hooks) { s_OwnerHooks = hooks ? *hooks : PfxOwnerHooks{}; }
+const PfxOwnerHooks* PFX_OwnerHooks() { return &s_OwnerHooks; }
 
 void PFX_SetGravityDir(const Vec3* direction) { s_Gravity = *direction; }
 Vec3 PFX_GravityDir() { return s_Gravity; }

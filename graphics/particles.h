@@ -153,7 +153,18 @@ i32 PFX_StartSlot(i32 slot, const Vec3* position, const Vec3* direction, const V
 i32 PFX_Start(const EffectDefinition* definition, const Vec3* position, const Vec3* direction,
               const Vec3* up);
 void PFX_Kill(i32 instanceId, bool keepParticles);
+// Kills the pending effects and emitters that follow the object.
 void PFX_KillByOwner(SceneObject* owner);
+// Makes the pending placements of an instance follow an object (and end with it).
+void PFX_SetOwner(i32 instanceId, SceneObject* owner);
+// What the simulation needs to know of an owner; the scene layer installs it.
+struct PfxOwnerHooks {
+  void (*clearCurrent)();
+  bool (*dying)(SceneObject* owner);
+  void (*frame)(SceneObject* owner, Vec3* position, Vec3* direction, Vec3* up);
+};
+void PFX_SetOwnerHooks(const PfxOwnerHooks* hooks);
+const PfxOwnerHooks* PFX_OwnerHooks();
 void PFX_SetGravityDir(const Vec3* direction);
 
 // Read access for the simulation, the drawing and tests.

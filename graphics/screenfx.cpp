@@ -12,7 +12,6 @@
 #include "graphics/quad.h"
 #include "graphics/render.h"
 #include "graphics/texture.h"
-#include "scene/pending.h"
 
 namespace {
 
@@ -90,7 +89,10 @@ struct GlowChannel {
   i32 patternId;
   f32 time;
   i32 step;
+  i32 objectCount;
+  SceneObject* objects[GLOW_CHANNEL_OBJECTS];
 };
+FxSceneHooks s_Scene = {};
 GlowChannel s_Channels[GLOW_CHANNELS];
 i32 s_ChannelCount = 0;
 
@@ -119,19 +121,21 @@ const GlowPattern* FindPattern(i32 id) {
 
 // ---- Sequences -------------------------------------------------------------------
 
+void FX_SetSceneHooks(const FxSceneHooks* hooks) { s_Scene = hooks ? *hooks : FxSceneHooks{}; }
+
 void FX_Init() {
-  CLOTH_ClearAll();
-  WATER_InitAlphaTable();
-  BEAM_ClearAll();
-  STRAND_ClearAll();
+  if (s_Scene.clothClearAll) s_Scene.clothClearAll();
+  if (s_Scene.waterInitAlphaTable) s_Scene.waterInitAlphaTable();
+  if (s_Scene.beamClearAll) s_Scene.beamClearAll();
+  if (s_Scene.strandClearAll) s_Scene.strandClearAll();
 }
 
 void FX_ResetLevel() {
   FX_ResetOverlays();
-  BEAM_ClearAll();
-  STRAND_ClearAll();
+  if (s_Scene.beamClearAll) s_Scene.beamClearAll();
+  if (s_Scene.strandClearAll) s_Scene.strandClearAll();
   FX_ClearFlashes();
-  CLOTH_FreeAll();
+  if (s_Scene.clothFreeAll) s_Scene.clothFreeAll();
 }
 
 void FX_ResetAll() { FX_ResetLevel(); }
@@ -364,11 +368,11 @@ void FX_RunCommand(SceneObject* owner, const char* verb, const char* word, f32 f
     FX_SetLetterbox(w0 != '0');
   } else if (v0 == 'S' && v1 == 'T') {
     switch (w0) {
-      case 'A': STRAND_Add(owner, f0, f1, 0, 0); break;
-      case 'C': STRAND_SetColour(FX_PackColour(f0, f1, f2)); break;
-      case 'M': STRAND_SetMaterial(MTL_Find(word)); break;
-      case 'P': STRAND_SetSegments(i32(f0)); break;
-      case 'T': STRAND_SetFlag(1); break;
+      case 'A': if (s_Scene.strandAdd) s_Scene.strandAdd(owner, f0, f1, 0, 0); break;
+      case 'C': if (s_Scene.strandSetColour) s_Scene.strandSetColour(FX_PackColour(f0, f1, f2)); break;
+      case 'M': if (s_Scene.strandSetMaterial) s_Scene.strandSetMaterial(MTL_Find(word)); break;
+      case 'P': if (s_Scene.strandSetSegments) s_Scene.strandSetSegments(i32(f0)); break;
+      case 'T': if (s_Scene.strandSetFlag) s_Scene.strandSetFlag(1); break;
       default: break;
     }
   }
@@ -376,7 +380,10 @@ void FX_RunCommand(SceneObject* owner, const char* verb, const char* word, f32 f
 
 // ---- Colour patterns ---------------------------------------------------------------------
 
-void GLOW_Clear() { s_ChannelCount = 0; }
+void GLOW_Clear() {
+  s_ChannelCount = 0;
+  std::memset(s_Channels, 0, sizeof s_Channels);
+}
 
 void GLOW_Reset() {
   for (GlowPattern& p : s_Patterns) {
@@ -394,6 +401,24 @@ void GLOW_SetPattern(i32 channel, i32 pattern) {
   c.patternId = pattern;
   c.time = 0.0f;
   c.step = 0;
+  if (pattern == 0 && s_Scene.setColourIndex)
+    for (i32 k = 0; k < c.objectCount; ++k) s_Scene.setColourIndex(c.objects[k], 0);
+}
+
+bool GLOW_AddObject(i32 channel, SceneObject* object) {
+  if (channel < 0 || channel >= GLOW_CHANNELS || !object) return false;
+  GlowChannel& c = s_Channels[channel];
+  if (c.objectCount >= GLOW_CHANNEL_OBJECTS) return false;
+  c.objects[c.objectCount++] = object;
+  c.active = 1;
+  if (s_ChannelCount <= channel) s_ChannelCount = channel + 1;
+  return true;
+}
+
+void GLOW_RemoveObject(SceneObject* object) {
+  for (GlowChannel& c : s_Channels)
+    for (i32 k = c.objectCount - 1; k >= 0; --k)
+      if (c.objects[k] == object) c.objects[k] = c.objects[--c.objectCount];
 }
 
 void GLOW_Update() {
@@ -413,6 +438,12 @@ void GLOW_Update() {
       case 0: c.step = i32(c.time / p->period) % n; break;
       case 1: c.step = i32((0.5f * std::sin(6.2831853f * c.time / p->period) + 0.5f) * f32(n)) % n; break;
       default: c.step = RAND_Int(0, n) % n; break;
+    }
+    if (!s_Scene.setColourIndex) continue;
+    for (i32 k = 0; k < c.objectCount; ++k) {
+      i32 at = c.step;
+      if (p->applyMode == 0 && s_Scene.colourOffset) at = ((s_Scene.colourOffset(c.objects[k]) + c.step) % n + n) % n;
+      s_Scene.setColourIndex(c.objects[k], p->colours[at]);
     }
   }
 }

@@ -46,7 +46,30 @@ f32 FX_LetterboxAmount();
 f32 FX_FadeLevel();
 const FX_Flash* FX_Flashes();
 
+// The scene layer's parts of the effect sequences, the strand verbs of "FX" and the
+// colour-pattern writes into objects; installed by the scene layer, empty by default.
+struct FxSceneHooks {
+  void (*clothClearAll)();
+  void (*waterInitAlphaTable)();
+  void (*clothFreeAll)();
+  void (*beamClearAll)();
+  void (*strandClearAll)();
+  void (*strandAdd)(SceneObject* owner, f32 widthFactor, f32 length, i32 material, i32 segments);
+  void (*strandSetMaterial)(i32 material);
+  void (*strandSetColour)(u32 argb);
+  void (*strandSetFlag)(u8 taper);
+  void (*strandSetSegments)(i32 n);
+  void (*setColourIndex)(SceneObject* object, i32 index);  // IVAR1
+  i32 (*colourOffset)(SceneObject* object);               // IVAR2
+};
+void FX_SetSceneHooks(const FxSceneHooks* hooks);
+
+enum { GLOW_CHANNEL_OBJECTS = 32 };
 void GLOW_Clear();
 void GLOW_Reset();
 void GLOW_Update();
 void GLOW_SetPattern(i32 channel, i32 pattern);
+// Puts an object on a channel (which becomes active); false when the channel is full.
+bool GLOW_AddObject(i32 channel, SceneObject* object);
+// Takes a destroyed object off every channel.
+void GLOW_RemoveObject(SceneObject* object);

@@ -14,16 +14,39 @@ struct SolveMove {
 };
 
 struct SolveResult {
-  bool found;
-  bool boundReached;
-  i32 moves;
-  i32 depthReached;
+  bool found = false;
+  bool boundReached = false;
+  i32 moves = 0;
+  i32 depthReached = 0;  // every board within this many moves was searched
   std::vector<SolveMove> path;
-  u64 states;  // distinct board states reached
+  u64 states = 0;      // distinct board states reached
+  f64 seconds = 0;
+  u64 storeBytes = 0;  // memory of the stored states at the end
+  i32 threads = 1;
+  bool rules = false;  // searched through the game's rule frame (a board the fast generator leaves out)
 };
 
-// Searches from the board as it stands; stops after `maxStates` states.
+struct SolveProgress {
+  i32 depth;  // the layer just searched
+  u64 states;
+  f64 seconds;
+};
+
+struct SolveOptions {
+  u64 maxStates = 20000000;
+  i32 threads = 1;  // 0: one a core; big layers are split across them
+  u32 parallelLayer = 4096;  // smaller layers stay on one thread
+  void (*progress)(const SolveProgress& p, void* user) = nullptr;
+  void* user = nullptr;
+};
+
+// Searches from the board as it stands (GRID_Board is left as it was). The answer
+// does not depend on the number of threads.
+SolveResult SOLVE_RunWith(const SolveOptions& options);
+// One thread, no progress reports.
 SolveResult SOLVE_Run(u64 maxStates);
+// The same search through the game's own frame logic: the reference for the fast one.
+SolveResult SOLVE_RunRules(u64 maxStates);
 
 // Plays one drag on the board through the rules: grab the shape on cell (x, y) and
 // step it by the letters. Returns false when no shape is there or a letter is not one

@@ -33,8 +33,12 @@ enum : i32 {
 
 void Grey(f32 v, f32 a = 1) { QUAD3_SetColour(v, v, v, a); }
 
+// A world rectangle x0..x1 by y0..y1 (y0 < y1), first corner top-left as seen by the
+// board camera (+y up), so it faces the camera.
+void Rect(f32 x0, f32 y0, f32 x1, f32 y1, f32 z = 0) { QUAD3_SetRect(x0, y1, x1, y0, z); }
+
 void Cell(f32 x0, f32 y0, f32 x1, f32 y1, f32 uA, f32 vA, f32 uB, f32 vB) {
-  QUAD3_SetRect(x0, y0, x1, y1, 0);
+  Rect(x0, y0, x1, y1);
   QUAD3_SetUV(uA, vA, uB, vB);
   QUAD3_Draw();
 }
@@ -122,7 +126,7 @@ void DrawBodies() {
     const CubeType& t = GRID_CubeTypes[r.type];
     if (!t.textureId || t.textureSlot <= 0) continue;
     f32 x = r.x + r.slideX, y = r.y + r.slideY;
-    QUAD3_SetRect(x + 0.12f, y + 0.128f, x + r.w - 0.128f, y + r.h - 0.12f, 0);
+    Rect(x + 0.12f, y + 0.128f, x + r.w - 0.128f, y + r.h - 0.12f);
     if (t.frames <= 1) {
       f32 p = (f32)r.phase;
       QUAD3_SetUV(0.1f * p, 0.2f * p, 0.1f * p + r.w * 0.25f, 0.2f * p + r.h * 0.25f);
@@ -145,7 +149,7 @@ void DrawBadge(const CellRecord& r) {
   f32 by = r.y + r.h + r.slideY - 0.6f;
   RND_SetTexture(TEX_Find("TEX_MOVELIMIT"), 0);
   RND_SetBlend(BLEND_SUB);
-  QUAD3_SetRect(bx - 0.9f, by - 0.9f, bx + 0.9f, by + 0.9f, -0.1f);
+  Rect(bx - 0.9f, by - 0.9f, bx + 0.9f, by + 0.9f, -0.1f);
   QUAD3_RotateXY(v.badgePhaseB, bx, by);
   QUAD3_SetUV(0, 0, 1, 1);
   Grey(0.2f);
@@ -320,7 +324,7 @@ void GRID_DrawRune(const CellRecord* r, u8 shadowOnly) {
   f32 X = r->x + r->slideX, Y = r->y + r->slideY;
   RND_SetTexture(SLOT_RUNESTONES, 0);
   RND_SetBlend(BLEND_ALPHA);
-  QUAD3_SetRect(X, Y, X + 1, Y + 1, 0);
+  Rect(X, Y, X + 1, Y + 1);
   QUAD3_SetUV(r->frameU, r->frameV, r->frameU + 0.5f, r->frameV + 0.5f);
   if (shadowOnly) {
     QUAD3_SetColour(0, 0, 0, 0.3f);

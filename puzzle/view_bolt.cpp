@@ -1,6 +1,7 @@
 #include "puzzle/view_bolt.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/timing.h"
 #include "graphics/batch.h"
@@ -202,12 +203,11 @@ void GRID_DrawLinks(i32 singleIndex, const LinkPair* pairs, i32 count, f32 alpha
   // One glare per shape and call; a local set, never the board's visit stamp.
   i32 glared[GRID_SET_CAPACITY * 2];
   i32 glaredCount = 0;
-  auto glare = [&](i32 index, const CellRecord& r, Vec3 c, f32 size) {
+  auto glare = [&](i32 index, Vec3 c, f32 size) {
     for (i32 k = 0; k < glaredCount; k++)
       if (glared[k] == index) return;
     glared[glaredCount++] = index;
     FX_DrawGlare(&c, 3, kr, kg, kb, VIEW_RandFloat(1.0f, 0.4f) * size, 0);
-    (void)r;
   };
   f32 c = g_Time.gameClock;
   for (i32 i = 0; i < count && i < GRID_SET_CAPACITY; i++) {
@@ -217,20 +217,21 @@ void GRID_DrawLinks(i32 singleIndex, const LinkPair* pairs, i32 count, f32 alpha
     BOLT_SetMaterial(m, 100);
     BOLT_SetColour(kr, kg, kb);
     QUAD3_SetUV(0, 0.5f, 1, 0.5f);
+    // From the later record to the earlier, whichever way round the pair is stored;
+    // the sideways wave follows that order too, so both storings give one bolt.
+    if (pairs[i].a < pairs[i].b) std::swap(a, b);
     Vec3 ca = Centre(*a), cb = Centre(*b);
     Vec3 u = WithLength(Sub(ca, cb), 1);
     Vec3 w = {u.y, -u.x, 0};
     f32 sa = (a->w + a->h) * alpha * 0.5f, sb = (b->w + b->h) * alpha * 0.5f;
-    glare(pairs[i].a, *a, ca, sa);
-    glare(pairs[i].b, *b, cb, sb);
+    glare(GRID_Index(a), ca, sa);
+    glare(GRID_Index(b), cb, sb);
     BOLT_SetWidth(0.075f);
     BOLT_ResetWave();
     BOLT_SetWave(0.06f * (sa + sb), 2.0f, 10 * c, &w);
     BOLT_SetSegmentLength(0.2f);
     BOLT_SetJitter(0.1f, 1);
-    // From the later record to the earlier, whichever way round the pair is stored.
-    if (pairs[i].a > pairs[i].b) BOLT_Draw(&ca, &cb, 1);
-    else BOLT_Draw(&cb, &ca, 1);
+    BOLT_Draw(&ca, &cb, 1);
   }
 }
 

@@ -16,7 +16,6 @@
 #include "graphics/render.h"
 #include "graphics/screenfx.h"
 #include "graphics/texture.h"
-#include "puzzle/bestmoves.h"
 #include "puzzle/board.h"
 #include "puzzle/grid.h"
 #include "puzzle/level.h"
@@ -25,6 +24,7 @@
 #include "puzzle/view_bolt.h"
 #include "puzzle/view_cursor.h"
 #include "puzzle/view_edit.h"
+#include "screens/profile.h"
 #include "screens/state.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
@@ -115,8 +115,9 @@ void PrintCounters(f32 slide) {
   else std::snprintf(text, sizeof text, "%d", taken);
   TXT_SetBox(0.06f, slide + 0.938f, 1.0f, slide + 1.0f);
   TXT_Print8(text, 1.0f, 0.35f, 0.42f, 'l');
-  i32 best = 0;
-  BEST_Get(GRID_Play.mode, GRID_Play.levelIndex, &best);
+  const PlayerProfile* pr = PLR_Current();
+  i32 m = GRID_Play.mode, l = GRID_Play.levelIndex;
+  i32 best = pr && m >= 0 && m < PLR_MODES && l >= 0 && l < PLR_LEVELS ? pr->best[m][l] : 0;
   TXT_SetBox(0.06f, slide + 0.976f, 1.0f, slide + 1.0f);
   if (best == 0) {
     TXT_Print8("N/A", 1.0f, 0.32f, 0.42f, 'l');
@@ -255,13 +256,12 @@ void PLAY_Frame() {
         p.leave = 0;
         HUD_Reset();
         GRID_ClearEffects();
-        i32 best = 0;
-        bool first = !BEST_Get(p.mode, p.levelIndex, &best);
-        i32 taken = UNDO_MovesTaken() < 0 ? 0 : UNDO_MovesTaken();
-        BEST_Record(p.mode, p.levelIndex, taken);
+        // The profile keeps a completed flag beside the moves: 0 moves is a completion.
+        PlayerProfile* pr = PLR_Current();
+        bool first = PLR_RecordCompletion(pr, p.mode, p.levelIndex, UNDO_MovesTaken());
         p.mapAdvanceTimer = 0.01f;
         FX_DrawWhiteQuad(1.0f, 0.0003f);
-        if (first && BEST_CompletedCount() >= kAllLevels) {
+        if (first && PLR_CompletedCount(pr) >= kAllLevels) {
           g_Screen.storyNumber = 2;
           STATE_Set(STATE_STORY, false, false);
         } else {

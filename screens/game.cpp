@@ -12,6 +12,7 @@
 #include "puzzle/level.h"
 #include "puzzle/view_board.h"
 #include "puzzle/view_cursor.h"
+#include "puzzle/view_howto.h"
 #include "puzzle/view_hud.h"
 #include "screens/map.h"
 #include "screens/pause.h"
@@ -32,6 +33,12 @@ constexpr f32 kTipsDelay = 3.0f;
 constexpr f32 kMusicHold = 30.0f;
 
 const char* const kLevelTracks[3] = {"MUS_LEVEL01", "MUS_LEVEL02", "MUS_LEVEL03"};
+
+// Takes this frame's Escape so that no later screen code sees it again.
+void TakeEscape() {
+  g_Keys.lastKey = 0;
+  g_Keys.pressed[kEscape] = 0;
+}
 
 void GameEnter() {
   if (g_Screen.resume) {
@@ -77,7 +84,7 @@ void GameUpdate() {
 
 void GameOverlay() {
   if (!g_Screen.paused && g_Keys.lastKey == kEscape && !GRID_Play.complete) {
-    g_Keys.lastKey = 0;
+    TakeEscape();  // the pause overlay would resume on the same key
     g_Screen.paused = 1;
     UI_PlaySelect();
   }
@@ -139,7 +146,7 @@ void STATE_HowToPlay(i32 phase, f32) {
   const bool escape = g_Keys.lastKey == kEscape;
   if (clicked == 1 || escape) {
     if (escape) UI_PlaySelect();
-    g_Keys.lastKey = 0;
+    TakeEscape();
     g_Screen.resume = 1;
     STATE_Back(false);
   }

@@ -158,7 +158,7 @@ void STATE_Story(i32 phase, f32) {
   }
   PAG_Run(0);
   UI_SetScale(0.3f);
-  const bool clicked = UI_TextButton(nullptr, 1, "CONTINUE", 0.9f, 0.95f, 0.15f, 0);
+  const bool clicked = UI_TextButton(nullptr, 1, "CONTINUE", STORY_CONTINUE_X, STORY_CONTINUE_Y, 0.15f, 0);
   if (clicked) g_widgets.clickedValue = 0;  // taken here, not by the next page
   UI_SetScale(1.0f);
   if (clicked || g_Story.finished) STATE_Set(STATE_MAP, false, false);

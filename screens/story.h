@@ -5,6 +5,9 @@
 
 constexpr i32 STORY_LINE_COUNT = 6;  // the introduction's three, then the ending's three
 constexpr i32 STORY_PICTURES = 5;
+// Where the CONTINUE button stands, over the story page's lower right corner.
+constexpr f32 STORY_CONTINUE_X = 0.9f;
+constexpr f32 STORY_CONTINUE_Y = 0.95f;
 
 extern const char* const STORY_Lines[STORY_LINE_COUNT];
 

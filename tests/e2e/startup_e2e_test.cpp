@@ -2,6 +2,7 @@
 // a minimal archive, and a script that closes the window; then damaged archives.
 #include "core/archive_format.h"
 #include "core/archive_write.h"
+#include "support/scene_images.h"
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -219,6 +220,40 @@ TEST_F(StartupRun, DamagedArchivesStopInOrderWithTheirMessage) {
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
     EXPECT_NE(log.find("Zembricks v1.00.1"), std::string::npos);
   }
+}
+
+TEST_F(StartupRun, SceneContentPreloadsAndTheShutdownLogsTheRoutineStack) {
+  // The game's own main archive with a level image and a puppet animation added.
+  std::vector<LmoSource> entries;
+  std::string error;
+  ASSERT_TRUE(LMOW_ReadManifest((fs::path(ZB_BINARY_DIR) / "content" / "Zembricks.manifest").c_str(), &entries,
+                                &error)) << error;
+  LevelImageBuilder level;
+  level.text = "#SCALE 2\r\n";
+  level.Add(0, "START", 1, 2, 3, "#NAME Start");
+  level.Add(2, "PATH", 0, 0, 0);
+  level.entities.back().points = {1, 2, 3};
+  PanBuilder anim;
+  anim.AddKey(0.5f, 0, "SET(IVAR1, 1)").AddKey(1.0f);
+  const std::vector<u8> lvl = level.Build(), pan = anim.Build();
+  entries.push_back(LMOW_FromBytes("LVL_FIXTURE", lvl.data(), lvl.size()));
+  entries.push_back(LMOW_FromBytes("PAN_FIXTURE", pan.data(), pan.size()));
+  ASSERT_TRUE(LMOW_Write((install / "Zembricks.lmo").c_str(), entries, &error)) << error;
+  for (const fs::directory_entry& e : fs::directory_iterator(ZB_BINARY_DIR))
+    if (e.path().extension() == ".lmo" && e.path().filename() != "Zembricks.lmo")
+      fs::copy_file(e.path(), install / e.path().filename());
+  const int last = 130 + StartupFrames();
+  WriteText(root / "script.txt", "130 down left\n131 up left\n" + std::to_string(last) + " close\n");
+  RunResult r = Run();
+  ASSERT_TRUE(r.exited) << r.stderrText;
+  EXPECT_EQ(r.status, 0) << r.stderrText;
+  ExpectNoSanitizerReport(r);
+  const std::string log = Log();
+  EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+  const size_t stack = log.find("Maximum Stack Used : 0");
+  ASSERT_NE(stack, std::string::npos) << log;
+  EXPECT_LT(stack, log.find("// Closing Log")) << log;
 }
 
 }  // namespace

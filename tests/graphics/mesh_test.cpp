@@ -4,39 +4,10 @@
 #include "core/memory.h"
 #include "graphics/batch.h"
 #include "graphics/graphics_fixture.h"
+#include "support/scene_images.h"
 #include "support/test_images.h"
 
 namespace {
-
-// A mesh image: a square of two triangles as one subset, one material name.
-struct MeshImageBuilder {
-  std::vector<u8> bytes;
-  MeshImageBuilder() {
-    bytes.assign(MESH_HEADER_SIZE + 4 * 36 + 6 * 2 + 24, 0);
-    bytes[3] = 8;
-    u32 vOff = MESH_HEADER_SIZE, iOff = vOff + 4 * 36, sOff = iOff + 12;
-    Set(40, vOff), Set(44, 4), Set(48, iOff), Set(52, 6), Set(56, sOff), Set(60, 1);
-    std::strcpy(reinterpret_cast<char*>(&bytes[64]), "TEX_ROCK");
-    const f32 pos[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-    for (int v = 0; v < 4; ++v) std::memcpy(&bytes[vOff + v * 36], pos[v], 12);
-    const u16 idx[6] = {0, 1, 2, 2, 1, 3};
-    std::memcpy(&bytes[iOff], idx, 12);
-    const i32 sub[6] = {0, 2, 0, 4, 0, 6};
-    std::memcpy(&bytes[sOff], sub, 24);
-  }
-  void Set(u32 at, u32 v) { std::memcpy(&bytes[at], &v, 4); }
-  u32 Get(u32 at) const {
-    u32 v;
-    std::memcpy(&v, &bytes[at], 4);
-    return v;
-  }
-  // A copy on the heap, as the archive hands kept content over.
-  u8* Heap() const {
-    u8* p = static_cast<u8*>(MEM_Alloc((u32)bytes.size(), "test mesh"));
-    std::memcpy(p, bytes.data(), bytes.size());
-    return p;
-  }
-};
 
 class MeshTest : public GraphicsTest {
  protected:

@@ -41,12 +41,12 @@ class BoardDrawing : public ViewTest {
     b.groundR = 0.2f, b.groundG = 0.4f, b.groundB = 0.6f;
     GRID_BuildFloorTiles();
   }
-  // The drawn quad whose first corner is (x0, y0) and last (x1, y1), or null.
+  // The drawn quad over x0..x1 by y0..y1 (first corner top-left: (x0, y1)), or null.
   const WorldVertex* Quad(f32 x0, f32 y0, f32 x1, f32 y1, f32 z = 0) {
     quads = WorldQuads();
     for (const auto& q : quads) {
       auto near = [](f32 a, f32 b) { return std::fabs(a - b) < 1e-4f; };
-      if (near(q[0].x, x0) && near(q[0].y, y0) && near(q[3].x, x1) && near(q[3].y, y1) && near(q[0].z, z))
+      if (near(q[0].x, x0) && near(q[0].y, y1) && near(q[3].x, x1) && near(q[3].y, y0) && near(q[0].z, z))
         return q.data();
     }
     return nullptr;
@@ -124,7 +124,7 @@ TEST_F(BoardDrawing, DecalWithoutTextureIsNotDrawn) {
   GRID_DrawDecal(2, 2, 1, 1, 0, 1, 1, 1, 1, 0, 0);
   EXPECT_EQ(dev.Count("DrawPrimitiveUP"), 0u);
   GRID_DrawDecal(2, 2, 1, 1, 19, 1, 1, 1, 1, 0, 1);
-  const WorldVertex* q = Quad(1, 3, 3, 1);
+  const WorldVertex* q = Quad(1, 1, 3, 3);
   ExpectUV(q, 1, 0, 0, 1);  // flipped
 }
 

@@ -106,24 +106,42 @@ int Check(int argc, char** argv) {
   return faults ? 1 : 0;
 }
 
+void SolveProgressLine(const SolveProgress& p, void*) {
+  // Only the searches long enough to watch report each layer.
+  if (p.seconds < 2) return;
+  std::fprintf(stderr, "depth %d: %llu states, %.1f s\n", p.depth, (unsigned long long)p.states, p.seconds);
+}
+
 int Solve(int argc, char** argv) {
   if (argc < 1) return 2;
-  u64 maxStates = kDefaultMaxStates;
-  for (int i = 1; i + 1 < argc; i++)
-    if (!std::strcmp(argv[i], "--max-states")) maxStates = std::strtoull(argv[i + 1], nullptr, 10);
+  SolveOptions o;
+  o.maxStates = kDefaultMaxStates;
+  o.threads = 0;
+  o.progress = SolveProgressLine;
+  for (int i = 1; i + 1 < argc; i++) {
+    if (!std::strcmp(argv[i], "--max-states")) o.maxStates = std::strtoull(argv[i + 1], nullptr, 10);
+    if (!std::strcmp(argv[i], "--threads")) o.threads = std::atoi(argv[i + 1]);
+  }
   if (!Load(argv[0])) return 1;
-  SolveResult r = SOLVE_Run(maxStates);
+  SolveResult r = SOLVE_RunWith(o);
+  const f64 rate = r.seconds > 0 ? (f64)r.states / r.seconds : 0;
+  auto report = [&] {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%llu states, depth %d, %.0f states/s, %.2f s, %d threads%s\n",
+                 (unsigned long long)r.states, r.depthReached, rate, r.seconds, r.threads,
+                 r.rules ? ", through the rule frame" : "");
+  };
   if (!r.found) {
     if (r.boundReached)
       std::printf("best none, bound reached (%llu states, depth %d)\n", (unsigned long long)r.states, r.depthReached);
     else
       std::printf("no solution (%llu states)\n", (unsigned long long)r.states);
+    report();
     return 1;
   }
   std::printf("optimal %d\n", r.moves);
   for (const SolveMove& m : r.path) std::printf("%d %d %s\n", m.x, m.y, m.steps.c_str());
-  std::fflush(stdout);
-  std::fprintf(stderr, "%llu states\n", (unsigned long long)r.states);
+  report();
   return 0;
 }
 
@@ -202,7 +220,7 @@ int Picture(int argc, char** argv) {
 void Usage() {
   std::printf(
       "usage: leveltool check FILE...\n"
-      "       leveltool solve FILE [--max-states N]\n"
+      "       leveltool solve FILE [--max-states N] [--threads N]\n"
       "       leveltool replay FILE MOVES\n"
       "       leveltool show FILE\n"
       "       leveltool goals DIR [OUT]\n"

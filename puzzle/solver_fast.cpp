@@ -1,0 +1,775 @@
+#include "puzzle/solver_fast.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+namespace {
+
+const i32 kDx[4] = {-1, 1, 0, 0};
+const i32 kDy[4] = {0, 0, 1, -1};
+const char kLetter[] = "LRUD";
+const u16 kNone = SFAST_NO_SHAPE;
+
+bool IsGem(i32 t) { return t >= CT_RED && t <= CT_PURPLE; }
+bool IsRune(i32 t) { return t >= CT_R_ADD && t <= CT_R_PURPLE; }
+
+struct Member {
+  u16 idx;
+  u8 x, y;
+  i8 cm;
+};
+
+// The group being dragged: the members where they stand now (the grabbed shape
+// first). Every other shape stands where the board before the drag has it.
+struct DragState {
+  i32 count;
+  Member m[SFAST_MAX_MEMBERS];
+};
+
+struct Node {
+  i32 parent;
+  i32 dir;
+  u32 first;  // into the member pool
+  i32 count;
+};
+
+}  // namespace
+
+struct SFastScratch {
+  i32 keyBytes;
+  u32 stamp = 0;
+  u32 memMark[GRID_MAX_CELLS];
+  u32 fromMark[GRID_MAX_CELLS];  // members of the state a step starts from
+  u32 fromStamp = 0;
+  u8 memSlot[GRID_MAX_CELLS];
+  u32 cellMark[GRID_MAX_CELLS];
+  u16 cls[GRID_MAX_CELLS];  // class of each shape of the board being expanded
+  u32 entries[GRID_MAX_CELLS];
+  SFastBoard term;  // the board a rune left at the end of a drag
+  DragState cur, next, stats;
+  std::vector<u8> key;
+  // One drag search: its nodes, their members and a set of (key, grab cell).
+  std::vector<Node> nodes;
+  std::vector<Member> pool;
+  std::vector<u8> innerKeys;
+  std::vector<u64> slots;  // generation << 32 | node + 1; older generations are empty
+  std::vector<u64> hashes;
+  u32 generation = 1;
+  u32 outer[GRID_MAX_CELLS];  // entries of the board being expanded, in shape order
+
+  u32 NextStamp() {
+    if (++stamp == 0) {
+      std::memset(memMark, 0, sizeof memMark);
+      std::memset(fromMark, 0, sizeof fromMark);
+      std::memset(cellMark, 0, sizeof cellMark);
+      stamp = 1;
+    }
+    return stamp;
+  }
+};
+
+namespace {
+
+u16 ClassOf(const SFastLevel& L, i32 size, i32 type, i32 cm) {
+  return L.classOf[((size_t)size * CT_COUNT + (size_t)type) * (size_t)L.cmSpan + (size_t)(cm + 1)];
+}
+
+u64 HashBytes(const u8* p, i32 n) {
+  u64 h = 0x9E3779B97F4A7C15ull ^ (u64)n;
+  i32 i = 0;
+  for (; i + 8 <= n; i += 8) {
+    u64 v;
+    std::memcpy(&v, p + i, 8);
+    h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  u64 v = 0;
+  std::memcpy(&v, p + i, (size_t)(n - i));
+  h = (h ^ v) * 0x94D049BB133111EBull;
+  h ^= h >> 32;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 29);
+}
+
+class BitWriter {
+ public:
+  explicit BitWriter(u8* out) : out_(out) {}
+  void Put(u32 v, i32 bits) {
+    acc_ |= (u64)v << n_;
+    n_ += bits;
+    while (n_ >= 8) {
+      *out_++ = (u8)acc_;
+      acc_ >>= 8;
+      n_ -= 8;
+    }
+  }
+  void Flush() {
+    if (n_ > 0) *out_ = (u8)acc_;
+  }
+
+ private:
+  u8* out_;
+  u64 acc_ = 0;
+  i32 n_ = 0;
+};
+
+class BitReader {
+ public:
+  explicit BitReader(const u8* in) : in_(in) {}
+  u32 Get(i32 bits) {
+    while (n_ < bits) {
+      acc_ |= (u64)*in_++ << n_;
+      n_ += 8;
+    }
+    u32 v = (u32)(acc_ & ((1ull << bits) - 1));
+    acc_ >>= bits;
+    n_ -= bits;
+    return v;
+  }
+
+ private:
+  const u8* in_;
+  u64 acc_ = 0;
+  i32 n_ = 0;
+};
+
+void PackEntries(const SFastLevel& L, const SFastBoard& b, const u32* entries, i32 n, u8* key) {
+  u8 buf[GRID_MAX_CELLS * 4 + 128];
+  u64 acc = 0;
+  i32 bits = 0;
+  u8* out = buf;
+  auto put = [&](u64 v, i32 width) {
+    acc |= v << bits;
+    bits += width;
+    if (bits >= 64) {
+      std::memcpy(out, &acc, 8);
+      out += 8;
+      bits -= 64;
+      acc = bits ? v >> (width - bits) : 0;
+    }
+  };
+  if (L.wallBits) {
+    for (i32 c = 0; c < L.cells; c++)
+      if (L.wallBit[c] >= 0) put(b.floor[c] ? 1 : 0, 1);
+  }
+  const i32 entryBits = L.posBits + L.classBits;
+  const u32 sentinel = ((1u << L.posBits) - 1) << L.classBits;
+  for (i32 i = 0; i < n; i++) put(entries[i], entryBits);
+  for (i32 i = n; i < L.slots; i++) put(sentinel, entryBits);
+  std::memcpy(out, &acc, 8);
+  std::memcpy(key, buf, (size_t)L.keyBytes);
+}
+
+void SortEntries(u32* e, i32 n) {
+  for (i32 i = 1; i < n; i++) {
+    u32 v = e[i];
+    i32 j = i;
+    for (; j > 0 && e[j - 1] > v; j--) e[j] = e[j - 1];
+    e[j] = v;
+  }
+}
+
+void RebuildOwner(const SFastLevel& L, SFastBoard* b) {
+  for (i32 c = 0; c < L.cells; c++) b->owner[c] = kNone;
+  for (i32 i = 0; i < b->count; i++) {
+    const SFastShape& s = b->shapes[i];
+    for (i32 cy = s.y; cy < s.y + s.h; cy++)
+      for (i32 cx = s.x; cx < s.x + s.w; cx++) b->owner[cy * L.width + cx] = (u16)i;
+  }
+}
+
+void SortShapes(const SFastLevel& L, SFastBoard* b) {
+  std::sort(b->shapes, b->shapes + b->count, [&](const SFastShape& a, const SFastShape& c) {
+    return a.y * L.width + a.x < c.y * L.width + c.x;
+  });
+  RebuildOwner(L, b);
+}
+
+// Marks the members of `st` at stamp `s` (shape marks and, with cells, their cells).
+void MarkMembers(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, const DragState& st, u32 stamp,
+                 bool cells) {
+  for (i32 i = 0; i < st.count; i++) {
+    const Member& m = st.m[i];
+    s.memMark[m.idx] = stamp;
+    s.memSlot[m.idx] = (u8)i;
+    if (!cells) continue;
+    const SFastShape& sh = b.shapes[m.idx];
+    for (i32 cy = m.y; cy < m.y + sh.h; cy++)
+      for (i32 cx = m.x; cx < m.x + sh.w; cx++) s.cellMark[cy * L.width + cx] = stamp;
+  }
+}
+
+// Takes in every shape of the group's type that touches it, again and again: the
+// collection the game makes from the grabbed shape after each step.
+void Grow(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, DragState& st) {
+  const i32 type = b.shapes[st.m[0].idx].type;
+  if (!IsGem(type)) return;
+  const u32 stamp = s.NextStamp();
+  MarkMembers(L, b, s, st, stamp, true);
+  const i32 W = L.width, H = L.height;
+  auto visit = [&](i32 cx, i32 cy) {
+    const i32 c = cy * W + cx;
+    if (s.cellMark[c] == stamp) return;
+    const u16 o = b.owner[c];
+    if (o == kNone || s.memMark[o] == stamp || b.shapes[o].type != type) return;
+    const SFastShape& sh = b.shapes[o];
+    s.memMark[o] = stamp;
+    s.memSlot[o] = (u8)st.count;
+    st.m[st.count++] = {o, sh.x, sh.y, sh.cmoves};
+    for (i32 y = sh.y; y < sh.y + sh.h; y++)
+      for (i32 x = sh.x; x < sh.x + sh.w; x++) s.cellMark[y * W + x] = stamp;
+  };
+  for (i32 q = 0; q < st.count; q++) {
+    const Member m = st.m[q];
+    const SFastShape& sh = b.shapes[m.idx];
+    const i32 x = m.x, y = m.y, w = sh.w, h = sh.h;
+    for (i32 cx = x; cx < x + w; cx++) {
+      if (y + h < H) visit(cx, y + h);
+      if (y > 0) visit(cx, y - 1);
+    }
+    for (i32 cy = y; cy < y + h; cy++) {
+      if (x + w < W) visit(x + w, cy);
+      if (x > 0) visit(x - 1, cy);
+    }
+  }
+}
+
+void StartGroup(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, i32 idx, DragState& st) {
+  const SFastShape& sh = b.shapes[idx];
+  st.count = 1;
+  st.m[0] = {(u16)idx, sh.x, sh.y, sh.cmoves};
+  Grow(L, b, s, st);
+}
+
+// The board after a rune at (rx, ry) removed itself, as a new sorted board in s.term.
+// `gone` lists further shapes removed, `recolour` those that take type `colour`.
+void BuildTerm(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, i32 rune, const u16* gone, i32 goneCount,
+               const u16* recolour, i32 recolourCount, i32 colour, i32 addType, i32 rx, i32 ry, bool bomb) {
+  SFastBoard& t = s.term;
+  t.count = 0;
+  for (i32 i = 0; i < b.count; i++) {
+    if (i == rune) continue;
+    bool skip = false;
+    for (i32 j = 0; j < goneCount; j++) skip = skip || gone[j] == i;
+    if (skip) continue;
+    SFastShape sh = b.shapes[i];
+    for (i32 j = 0; j < recolourCount; j++)
+      if (recolour[j] == i) sh.type = (u8)colour;
+    t.shapes[t.count++] = sh;
+  }
+  std::memcpy(t.floor, b.floor, (size_t)L.cells);
+  if (bomb) {
+    for (i32 cy = ry - 1; cy <= ry + 1; cy++)
+      for (i32 cx = rx - 1; cx <= rx + 1; cx++)
+        if (cx >= 0 && cy >= 0 && cx < L.width && cy < L.height) t.floor[cy * L.width + cx] = 1;
+  }
+  if (addType) {
+    u8 size = 0;
+    for (size_t k = 0; k < L.sizeW.size(); k++)
+      if (L.sizeW[k] == 1 && L.sizeH[k] == 1) size = (u8)k;
+    t.shapes[t.count++] = {(u8)rx, (u8)ry, 1, 1, (u8)addType, 0, size};
+  }
+  SortShapes(L, &t);
+}
+
+enum StepResult { STEP_BLOCKED, STEP_MOVED, STEP_ENDED };
+
+// What a resting rune does at (rx, ry) after its step. STEP_ENDED when it acted and
+// took itself away (its board is then in s.term), else STEP_MOVED.
+StepResult RuneActs(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, i32 rune, i32 rx, i32 ry) {
+  const i32 t = b.shapes[rune].type, W = L.width, H = L.height;
+  auto onBoard = [&](i32 x, i32 y) { return x >= 0 && y >= 0 && x < W && y < H; };
+  if (t == CT_R_BOMB) {
+    auto wall = [&](i32 x, i32 y) { return !onBoard(x, y) || !b.floor[y * W + x]; };
+    if (!wall(rx - 1, ry) && !wall(rx + 1, ry) && !wall(rx, ry - 1) && !wall(rx, ry + 1)) return STEP_MOVED;
+    BuildTerm(L, b, s, rune, nullptr, 0, nullptr, 0, 0, 0, rx, ry, true);
+    return STEP_ENDED;
+  }
+  static const i32 nx[4] = {-1, 1, 0, 0}, ny[4] = {0, 0, -1, 1};
+  u16 taken[4];
+  i32 n = 0;
+  for (i32 k = 0; k < 4; k++) {
+    const i32 x = rx + nx[k], y = ry + ny[k];
+    if (!onBoard(x, y)) continue;
+    u16 o = b.owner[y * W + x];
+    if (o == kNone || o == rune) continue;
+    const i32 c = b.shapes[o].type;
+    if (!IsGem(c)) continue;
+    if (t >= CT_R_RED && c == t - 8) continue;
+    bool dup = false;
+    for (i32 j = 0; j < n; j++) dup = dup || taken[j] == o;
+    if (!dup) taken[n++] = o;
+  }
+  if (n == 0) return STEP_MOVED;
+  if (t == CT_R_ADD) {
+    const i32 c = b.shapes[taken[0]].type;
+    for (i32 j = 1; j < n; j++)
+      if (b.shapes[taken[j]].type != c) return STEP_MOVED;
+    BuildTerm(L, b, s, rune, nullptr, 0, nullptr, 0, 0, c, rx, ry, false);
+  } else if (t == CT_R_REMOVE) {
+    BuildTerm(L, b, s, rune, taken, n, nullptr, 0, 0, 0, rx, ry, false);
+  } else {
+    BuildTerm(L, b, s, rune, nullptr, 0, taken, n, t - 8, 0, rx, ry, false);
+  }
+  return STEP_ENDED;
+}
+
+// Marks the members of the state the next steps start from.
+void MarkFrom(SFastScratch& s, const DragState& from) {
+  const u32 stamp = s.NextStamp();
+  s.fromStamp = stamp;
+  for (i32 i = 0; i < from.count; i++) s.fromMark[from.m[i].idx] = stamp;
+}
+
+// One step of the dragged group `from` (marked by MarkFrom) in direction d, into `to`.
+StepResult Step(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, const DragState& from, i32 d,
+                DragState& to) {
+  const i32 dx = kDx[d], dy = kDy[d], W = L.width, H = L.height;
+  const u32 stamp = s.fromStamp;
+  auto blocked = [&](i32 c) {
+    if (!b.floor[c]) return true;
+    const u16 o = b.owner[c];
+    return o != kNone && s.fromMark[o] != stamp;
+  };
+  for (i32 i = 0; i < from.count; i++) {
+    const Member& m = from.m[i];
+    if (m.cm == -1) return STEP_BLOCKED;
+    const SFastShape& sh = b.shapes[m.idx];
+    if (dx != 0) {
+      const i32 col = dx < 0 ? m.x - 1 : m.x + sh.w;
+      if (col < 0 || col >= W) return STEP_BLOCKED;
+      for (i32 cy = m.y; cy < m.y + sh.h; cy++)
+        if (blocked(cy * W + col)) return STEP_BLOCKED;
+    } else {
+      const i32 row = dy < 0 ? m.y - 1 : m.y + sh.h;
+      if (row < 0 || row >= H) return STEP_BLOCKED;
+      for (i32 cx = m.x; cx < m.x + sh.w; cx++)
+        if (blocked(row * W + cx)) return STEP_BLOCKED;
+    }
+  }
+  to.count = from.count;
+  for (i32 i = 0; i < from.count; i++) {
+    const Member& m = from.m[i];
+    to.m[i] = {m.idx, (u8)(m.x + dx), (u8)(m.y + dy), (i8)(m.cm > 1 ? m.cm - 1 : m.cm == 1 ? -1 : m.cm)};
+  }
+  const i32 type = b.shapes[to.m[0].idx].type;
+  if (IsRune(type)) return RuneActs(L, b, s, to.m[0].idx, to.m[0].x, to.m[0].y);
+  Grow(L, b, s, to);
+  return STEP_MOVED;
+}
+
+// The key of the board with the group where `st` has it: the board's own entries
+// with the members' replaced, sorted again.
+void EncodeState(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, const DragState& st, u8* key) {
+  u32* e = s.entries;
+  std::memcpy(e, s.outer, sizeof(u32) * (size_t)b.count);
+  for (i32 i = 0; i < st.count; i++) {
+    const Member& m = st.m[i];
+    const SFastShape& sh = b.shapes[m.idx];
+    e[m.idx] = ((u32)(m.y * L.width + m.x) << L.classBits) | ClassOf(L, sh.size, sh.type, m.cm);
+  }
+  SortEntries(e, b.count);
+  PackEntries(L, b, e, b.count, key);
+}
+
+void ApplyState(const SFastLevel& L, SFastBoard* b, const DragState& st) {
+  for (i32 i = 0; i < st.count; i++) {
+    SFastShape& sh = b->shapes[st.m[i].idx];
+    sh.x = st.m[i].x;
+    sh.y = st.m[i].y;
+    sh.cmoves = st.m[i].cm;
+  }
+  SortShapes(L, b);
+}
+
+}  // namespace
+
+bool SFAST_IsComplete(const SFastBoard& b) {
+  // Adjacency from the shapes' rectangles: this runs only on boards a rune changed.
+  i32 count[CT_COUNT] = {0};
+  for (i32 i = 0; i < b.count; i++) count[b.shapes[i].type]++;
+  for (i32 c = CT_RED; c <= CT_PURPLE; c++) {
+    if (count[c] == 0) continue;
+    if (count[c] == 1) return false;
+    // Flood from the first shape of colour c over touching shapes of colour c.
+    u8 in[GRID_MAX_CELLS] = {0};
+    i32 stack[GRID_MAX_CELLS], top = 0, seen = 0;
+    for (i32 i = 0; i < b.count && top == 0; i++)
+      if (b.shapes[i].type == c) {
+        in[i] = 1;
+        stack[top++] = i;
+      }
+    while (top > 0) {
+      const SFastShape& a = b.shapes[stack[--top]];
+      seen++;
+      for (i32 j = 0; j < b.count; j++) {
+        const SFastShape& o = b.shapes[j];
+        if (in[j] || o.type != c) continue;
+        const bool sideX = (o.x == a.x + a.w || a.x == o.x + o.w) && o.y < a.y + a.h && a.y < o.y + o.h;
+        const bool sideY = (o.y == a.y + a.h || a.y == o.y + o.h) && o.x < a.x + a.w && a.x < o.x + o.w;
+        if (sideX || sideY) {
+          in[j] = 1;
+          stack[top++] = j;
+        }
+      }
+    }
+    if (seen != count[c]) return false;
+  }
+  return true;
+}
+
+bool SFAST_Prepare(SFastLevel* level) {
+  SFastLevel& L = *level;
+  const BoardState& g = GRID_Board;
+  L.width = g.width;
+  L.height = g.height;
+  L.cells = g.width * g.height;
+  if (g.width <= 0 || g.height <= 0 || g.width > 255 || g.height > 255 || L.cells > GRID_MAX_CELLS) return false;
+  std::memcpy(L.floor, g.floor, (size_t)L.cells);
+  std::vector<SFastShape> shapes;
+  bool present[CT_COUNT] = {false};
+  i32 gems = 0, maxCm = 0;
+  for (i32 i = 0; i < g.poolEnd; i++) {
+    const CellRecord& r = g.records[i];
+    if (r.type == 0 || r.leader != i) continue;
+    if (r.type < 0 || r.type >= CT_COUNT) return false;
+    if (r.cmoves < -1 || r.cmoves > 120) return false;
+    shapes.push_back({(u8)r.x, (u8)r.y, (u8)r.w, (u8)r.h, (u8)r.type, (i8)r.cmoves, 0});
+    present[r.type] = true;
+    if (IsGem(r.type) || r.type == CT_R_ADD) gems++;
+    maxCm = std::max(maxCm, r.cmoves);
+  }
+  // A group of 91 or more would meet the game's list limits, which this model leaves out.
+  if (gems >= SFAST_MAX_MEMBERS) return false;
+  L.slots = (i32)shapes.size();
+  L.wallBits = 0;
+  for (i32 c = 0; c < L.cells; c++) L.wallBit[c] = -1;
+  if (present[CT_R_BOMB]) {
+    for (i32 c = 0; c < L.cells; c++)
+      if (!L.floor[c]) L.wallBit[c] = (i16)L.wallBits++;
+  }
+  // Sizes, then every class a shape can come to: its own type or a colour rune's
+  // colour, each move limit down to frozen, and the 1 x 1 gems an Add rune makes.
+  std::vector<std::pair<u8, u8>> sizes;
+  for (const SFastShape& s : shapes) sizes.push_back({s.w, s.h});
+  if (present[CT_R_ADD]) sizes.push_back({1, 1});
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  L.sizeW.clear();
+  L.sizeH.clear();
+  for (auto& z : sizes) {
+    L.sizeW.push_back(z.first);
+    L.sizeH.push_back(z.second);
+  }
+  auto sizeOf = [&](u8 w, u8 h) {
+    return (u8)(std::lower_bound(sizes.begin(), sizes.end(), std::make_pair(w, h)) - sizes.begin());
+  };
+  std::vector<i32> recolours;
+  for (i32 t = CT_R_RED; t <= CT_R_PURPLE; t++)
+    if (present[t]) recolours.push_back(t - 8);
+  std::vector<std::tuple<u8, u8, i8>> found;  // size, type, cmoves
+  for (SFastShape& s : shapes) {
+    s.size = sizeOf(s.w, s.h);
+    std::vector<i8> cms{s.cmoves};
+    if (s.cmoves > 0) {
+      for (i32 c = s.cmoves - 1; c >= 1; c--) cms.push_back((i8)c);
+      cms.push_back(-1);
+    }
+    std::vector<i32> types{s.type};
+    if (IsGem(s.type)) types.insert(types.end(), recolours.begin(), recolours.end());
+    for (i32 t : types)
+      for (i8 cm : cms) found.push_back(std::make_tuple(s.size, (u8)t, cm));
+  }
+  if (present[CT_R_ADD]) {
+    for (i32 c = CT_RED; c <= CT_PURPLE; c++) {
+      bool possible = present[c] || std::find(recolours.begin(), recolours.end(), c) != recolours.end();
+      if (possible) found.push_back(std::make_tuple(sizeOf(1, 1), (u8)c, (i8)0));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  L.cmSpan = maxCm + 2;
+  L.classOf.assign(sizes.size() * CT_COUNT * (size_t)L.cmSpan, 0xFFFF);
+  L.classes.clear();
+  for (auto& f : found) {
+    const u8 size = std::get<0>(f), type = std::get<1>(f);
+    const i8 cm = std::get<2>(f);
+    L.classOf[((size_t)size * CT_COUNT + type) * (size_t)L.cmSpan + (size_t)(cm + 1)] = (u16)L.classes.size();
+    L.classes.push_back({0, 0, sizes[size].first, sizes[size].second, type, cm, size});
+  }
+  L.posBits = 1;
+  while ((1 << L.posBits) - 1 < L.cells) L.posBits++;
+  L.classBits = 0;
+  while ((1u << L.classBits) < L.classes.size()) L.classBits++;
+  const i32 bits = L.wallBits + L.slots * (L.posBits + L.classBits);
+  L.keyBytes = std::max(1, (bits + 7) / 8);
+  return true;
+}
+
+void SFAST_Encode(const SFastLevel& L, const SFastBoard& b, u8* key) {
+  u32 e[GRID_MAX_CELLS];
+  for (i32 i = 0; i < b.count; i++) {
+    const SFastShape& sh = b.shapes[i];
+    e[i] = ((u32)(sh.y * L.width + sh.x) << L.classBits) | ClassOf(L, sh.size, sh.type, sh.cmoves);
+  }
+  SortEntries(e, b.count);
+  PackEntries(L, b, e, b.count, key);
+}
+
+void SFAST_Decode(const SFastLevel& L, const u8* key, SFastBoard* b) {
+  BitReader r(key);
+  std::memcpy(b->floor, L.floor, (size_t)L.cells);
+  if (L.wallBits) {
+    for (i32 c = 0; c < L.cells; c++)
+      if (L.wallBit[c] >= 0) b->floor[c] = (u8)r.Get(1);
+  }
+  for (i32 c = 0; c < L.cells; c++) b->owner[c] = kNone;
+  const u32 sentinel = (1u << L.posBits) - 1;
+  b->count = 0;
+  for (i32 i = 0; i < L.slots; i++) {
+    const u32 cls = L.classBits ? r.Get(L.classBits) : 0;  // an entry is pos << classBits | class
+    const u32 pos = r.Get(L.posBits);
+    if (pos == sentinel) break;
+    SFastShape sh = L.classes[cls];
+    sh.x = (u8)(pos % (u32)L.width);
+    sh.y = (u8)(pos / (u32)L.width);
+    const u16 idx = (u16)b->count;
+    b->shapes[b->count++] = sh;
+    for (i32 cy = sh.y; cy < sh.y + sh.h; cy++)
+      for (i32 cx = sh.x; cx < sh.x + sh.w; cx++) b->owner[cy * L.width + cx] = idx;
+  }
+}
+
+void SFAST_FromGrid(const SFastLevel& L, SFastBoard* b) {
+  const BoardState& g = GRID_Board;
+  b->count = 0;
+  for (i32 i = 0; i < g.poolEnd; i++) {
+    const CellRecord& r = g.records[i];
+    if (r.type == 0 || r.leader != i) continue;
+    u8 size = 0;
+    for (size_t k = 0; k < L.sizeW.size(); k++)
+      if (L.sizeW[k] == r.w && L.sizeH[k] == r.h) size = (u8)k;
+    b->shapes[b->count++] = {(u8)r.x, (u8)r.y, (u8)r.w, (u8)r.h, (u8)r.type, (i8)r.cmoves, size};
+  }
+  std::memcpy(b->floor, g.floor, (size_t)L.cells);
+  SortShapes(L, b);
+}
+
+SFastScratch* SFAST_NewScratch(const SFastLevel& L) {
+  SFastScratch* s = new SFastScratch;
+  s->keyBytes = L.keyBytes;
+  std::memset(s->memMark, 0, sizeof s->memMark);
+  std::memset(s->fromMark, 0, sizeof s->fromMark);
+  std::memset(s->cellMark, 0, sizeof s->cellMark);
+  s->key.assign((size_t)L.keyBytes + 8, 0);
+  s->slots.assign(1024, 0);
+  return s;
+}
+
+void SFAST_FreeScratch(SFastScratch* scratch) { delete scratch; }
+
+namespace {
+
+// The drag search's set of (board, grabbed cell): returns true when new.
+// The board's key is in s.key; the grabbed cell goes after it.
+bool InnerInsert(SFastScratch& s, i32 grabCell, i32 node) {
+  const i32 n = s.keyBytes + 2;
+  u8* rec = &s.key[(size_t)s.keyBytes];
+  rec[0] = (u8)grabCell;
+  rec[1] = (u8)(grabCell >> 8);
+  const u64 h = HashBytes(s.key.data(), n);
+  const u64 gen = (u64)s.generation << 32;
+  size_t mask = s.slots.size() - 1;
+  for (size_t at = h & mask;; at = (at + 1) & mask) {
+    const u64 v = s.slots[at];
+    if ((v & ~0xFFFFFFFFull) != gen) {
+      s.slots[at] = gen | ((u64)node + 1);
+      s.innerKeys.insert(s.innerKeys.end(), s.key.data(), s.key.data() + n);
+      s.hashes.push_back(h);
+      if (s.hashes.size() * 2 > s.slots.size()) {
+        s.slots.assign(s.slots.size() * 2, 0);
+        mask = s.slots.size() - 1;
+        for (size_t i = 0; i < s.hashes.size(); i++) {
+          size_t a = s.hashes[i] & mask;
+          while ((s.slots[a] & ~0xFFFFFFFFull) == gen) a = (a + 1) & mask;
+          s.slots[a] = gen | ((u64)i + 1);
+        }
+      }
+      return true;
+    }
+    const u32 i = (u32)v - 1;
+    if (s.hashes[i] == h && std::memcmp(&s.innerKeys[(size_t)i * n], s.key.data(), (size_t)n) == 0) return false;
+  }
+}
+
+void InnerClear(SFastScratch& s) {
+  if (++s.generation == 0) {
+    std::fill(s.slots.begin(), s.slots.end(), 0);
+    s.generation = 1;
+  }
+  s.hashes.clear();
+  s.innerKeys.clear();
+  s.nodes.clear();
+  s.pool.clear();
+}
+
+void PushNode(SFastScratch& s, i32 parent, i32 dir, const DragState& st) {
+  s.nodes.push_back({parent, dir, (u32)s.pool.size(), st.count});
+  s.pool.insert(s.pool.end(), st.m, st.m + st.count);
+}
+
+bool Moved(const SFastBoard& b, const DragState& st) {
+  for (i32 i = 0; i < st.count; i++) {
+    const SFastShape& sh = b.shapes[st.m[i].idx];
+    if (sh.x != st.m[i].x || sh.y != st.m[i].y) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Colour by colour, the completion test of the board as it stands: how many colours
+// fail, and one that does.
+void FailingColours(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, const i32* count, i32* failing,
+                    i32* failColour) {
+  *failing = 0;
+  *failColour = 0;
+  u8 done[CT_COUNT] = {0};
+  DragState& st = s.stats;
+  for (i32 i = 0; i < b.count; i++) {
+    const i32 t = b.shapes[i].type;
+    if (!IsGem(t) || done[t]) continue;
+    done[t] = 1;
+    StartGroup(L, b, s, i, st);
+    if (count[t] == 1 || st.count != count[t]) {
+      ++*failing;
+      *failColour = t;
+    }
+  }
+}
+
+bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, SFastScratch* scratch, SFastEmit emit, void* user) {
+  SFastScratch& s = *scratch;
+  i32 count[CT_COUNT] = {0};
+  for (i32 i = 0; i < b.count; i++) {
+    const SFastShape& sh = b.shapes[i];
+    s.outer[i] = ((u32)(sh.y * L.width + sh.x) << L.classBits) | ClassOf(L, sh.size, sh.type, sh.cmoves);
+    count[sh.type]++;
+  }
+  i32 failing = -1, failColour = 0;  // found when a gem group first moves
+  u8 covered[GRID_MAX_CELLS];
+  std::memset(covered, 0, (size_t)b.count);
+  SFastMove mv;
+  for (i32 g = 0; g < b.count; g++) {
+    if (covered[g]) continue;
+    DragState& cur = s.cur;
+    StartGroup(L, b, s, g, cur);
+    for (i32 i = 0; i < cur.count; i++) covered[cur.m[i].idx] = 1;
+    const i32 type = b.shapes[g].type;
+    const i32 grabCell = cur.m[0].y * L.width + cur.m[0].x;
+    InnerClear(s);
+    PushNode(s, -1, -1, cur);
+    bool startStored = false;  // the start enters the drag's set at its first step
+    for (i32 qi = 0; qi < (i32)s.nodes.size(); qi++) {
+      const Node nd = s.nodes[qi];
+      if (qi > 0) {
+        cur.count = nd.count;
+        std::memcpy(cur.m, &s.pool[nd.first], sizeof(Member) * (size_t)nd.count);
+      }
+      MarkFrom(s, cur);
+      for (i32 d = 0; d < 4; d++) {
+        DragState& to = s.next;
+        const StepResult r = Step(L, b, s, cur, d, to);
+        if (r == STEP_BLOCKED) continue;
+        if (!startStored) {
+          startStored = true;
+          EncodeState(L, b, s, s.cur, s.key.data());
+          InnerInsert(s, grabCell, 0);
+        }
+        mv.grabCell = grabCell;
+        mv.node = qi;
+        mv.dir = d;
+        if (r == STEP_ENDED) {
+          SFAST_Encode(L, s.term, s.key.data());
+          mv.key = s.key.data();
+          mv.complete = SFAST_IsComplete(s.term);
+          if (!emit(mv, user)) return false;
+          continue;
+        }
+        EncodeState(L, b, s, to, s.key.data());
+        if (Moved(b, to)) {
+          mv.key = s.key.data();
+          if (IsGem(type)) {
+            if (failing < 0) FailingColours(L, b, s, count, &failing, &failColour);
+            const bool othersPass = failing == 0 || (failing == 1 && failColour == type);
+            mv.complete = othersPass && count[type] != 1 && to.count == count[type];
+          } else {
+            // Metal and runes that did not act leave every gem where it was.
+            mv.complete = false;
+          }
+          if (!emit(mv, user)) return false;
+        }
+        const i32 cell = to.m[0].y * L.width + to.m[0].x;
+        if (InnerInsert(s, cell, (i32)s.nodes.size())) PushNode(s, qi, d, to);
+      }
+    }
+  }
+  return true;
+}
+
+std::string SFAST_StepsOf(const SFastScratch* scratch, i32 node, i32 dir) {
+  std::string path(1, kLetter[dir]);
+  for (i32 n = node; n > 0; n = scratch->nodes[n].parent) path.push_back(kLetter[scratch->nodes[n].dir]);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+bool SFAST_PlayDrag(const SFastLevel& L, SFastBoard* board, SFastScratch* scratch, i32 x, i32 y, const char* steps,
+                    i32* stepsTaken) {
+  *stepsTaken = 0;
+  if (x < 0 || y < 0 || x >= L.width || y >= L.height) return false;
+  const u16 idx = board->owner[y * L.width + x];
+  if (idx == kNone) return false;
+  for (const char* p = steps; *p; p++)
+    if (!std::strchr(kLetter, *p)) return false;
+  SFastScratch& s = *scratch;
+  DragState& cur = s.cur;
+  StartGroup(L, *board, s, idx, cur);
+  for (const char* p = steps; *p; p++) {
+    const i32 d = (i32)(std::strchr(kLetter, *p) - kLetter);
+    MarkFrom(s, cur);
+    const StepResult r = Step(L, *board, s, cur, d, s.next);
+    if (r == STEP_BLOCKED) break;
+    ++*stepsTaken;
+    if (r == STEP_ENDED) {
+      SFastBoard& t = s.term;
+      board->count = t.count;
+      std::memcpy(board->shapes, t.shapes, sizeof(SFastShape) * (size_t)t.count);
+      std::memcpy(board->floor, t.floor, (size_t)L.cells);
+      RebuildOwner(L, board);
+      return true;
+    }
+    cur = s.next;
+  }
+  ApplyState(L, board, cur);
+  return true;
+}
+
+std::string SFAST_CanonicalKey(const SFastLevel& L, const SFastBoard& b) {
+  const i32 floorBytes = (L.cells + 7) / 8;
+  std::string key((size_t)floorBytes + 6 * (size_t)b.count, '\0');
+  for (i32 c = 0; c < L.cells; c++)
+    if (b.floor[c]) key[(size_t)(c >> 3)] = (char)(key[(size_t)(c >> 3)] | (1 << (c & 7)));
+  for (i32 i = 0; i < b.count; i++) {
+    const SFastShape& sh = b.shapes[i];
+    char* p = &key[(size_t)floorBytes + 5 * (size_t)i];
+    p[0] = (char)sh.type;
+    p[1] = (char)sh.x;
+    p[2] = (char)sh.y;
+    p[3] = (char)sh.w;
+    p[4] = (char)sh.h;
+    key[(size_t)floorBytes + 5 * (size_t)b.count + (size_t)i] = (char)sh.cmoves;
+  }
+  return key;
+}

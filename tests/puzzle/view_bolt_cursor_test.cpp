@@ -1,0 +1,139 @@
+// Ribbon geometry into a normal-batch material, and the beetle cursor's parts.
+#include <cmath>
+#include <limits>
+
+#include "graphics/batch.h"
+#include "view_fixture.h"
+
+namespace {
+
+// Counts the quads handed to it and keeps their corners.
+class CountingMaterial : public NormalBatchMaterial {
+ public:
+  std::vector<std::vector<WorldVertex>> quads;
+  void AddQuadArray(const void* four) override {
+    const WorldVertex* v = static_cast<const WorldVertex*>(four);
+    quads.push_back({v[0], v[1], v[2], v[3]});
+  }
+};
+
+class Bolts : public ViewTest {
+ protected:
+  CountingMaterial* m = nullptr;
+  void SetUp() override {
+    ViewTest::SetUp();
+    m = new CountingMaterial();
+    std::snprintf(m->name, sizeof m->name, "MTL_TEST_TRAIL");
+    m->type = MTL_NORMALBATCH;
+    index = MTL_Insert(m);
+    g_Camera.direction = {0, 0, 1};
+    BOLT_ResetWave();
+    BOLT_SetJitter(0, 0);
+    BOLT_SetSegmentLength(0.2f);
+    BOLT_SetWidth(0.1f);
+    BOLT_SetMaterial(index, 100);
+  }
+  static f32 Width(const std::vector<WorldVertex>& q) { return std::hypot(q[0].x - q[1].x, q[0].y - q[1].y); }
+  i32 index = 0;
+};
+
+TEST_F(Bolts, SegmentsAreClampedAndNeverFromANaN) {
+  EXPECT_EQ(BOLT_Segments(0.1f, 0.2f), 4);
+  EXPECT_EQ(BOLT_Segments(2.0f, 0.2f), 10);
+  EXPECT_EQ(BOLT_Segments(1000.0f, 0.2f), 256);
+  EXPECT_EQ(BOLT_Segments(std::numeric_limits<f32>::quiet_NaN(), 0.2f), 4);
+  EXPECT_EQ(BOLT_Segments(1.0f, 0.0f), 100);  // segment length at least 0.01
+}
+
+TEST_F(Bolts, ShortTaperedBoltIsFourQuadsPointedAtBothEnds) {
+  Vec3 s = {0, 0, 0}, e = {0.3f, 0, 0};
+  BOLT_Draw(&s, &e, 1);
+  ASSERT_EQ(m->quads.size(), 4u);
+  EXPECT_NEAR(Width(m->quads.front()), 0, 1e-5f);  // first edge at the start point
+  EXPECT_NEAR(m->quads[1][2].x, 0.15f, 1e-5f);      // middle point
+  EXPECT_NEAR(Width({m->quads[2][0], m->quads[2][1]}), 0.2f, 1e-4f);  // full width in the middle
+  EXPECT_NEAR(m->quads.back()[2].x, 0.3f, 1e-5f);
+  EXPECT_NEAR(Width({m->quads.back()[2], m->quads.back()[3]}), 0, 1e-5f);
+  EXPECT_EQ(BOLT_Settings.width, 0.1f);  // restored
+}
+
+TEST_F(Bolts, NoMaterialDrawsNothing) {
+  BOLT_SetMaterial(0, 100);
+  Vec3 s = {0, 0, 0}, e = {1, 0, 0};
+  BOLT_Draw(&s, &e, 0);
+  EXPECT_TRUE(m->quads.empty());
+}
+
+TEST_F(Bolts, PairOrderGivesTheSameLinkAndEachShapeOneGlare) {
+  Board("........\n........\nR1R2R3..\n");
+  GRID_CubeTypes[CT_RED].linkMaterial = "MTL_TEST_TRAIL";
+  i32 a = GRID_Index(ShapeAt(0, 0)), b = GRID_Index(ShapeAt(1, 0)), c = GRID_Index(ShapeAt(2, 0));
+  GRID_Input.frameSeconds = 0;
+  LinkPair ab[] = {{a, b}, {b, c}};
+  LinkPair ba[] = {{b, a}, {c, b}};
+  GRID_DrawLinks(GRID_NONE, ab, 2, 1);
+  auto first = m->quads;
+  m->quads.clear();
+  GRID_DrawLinks(GRID_NONE, ba, 2, 1);
+  GRID_CubeTypes[CT_RED].linkMaterial = "MTL_PFX_RED";
+  ASSERT_EQ(first.size(), m->quads.size());
+  for (size_t i = 0; i < first.size(); i++) EXPECT_NEAR(first[i][0].x, m->quads[i][0].x, 1e-5f);
+}
+
+TEST_F(Bolts, FreedOrNonLeaderRecordsAreSkipped) {
+  Board("........\n........\nR1R2....\n");
+  GRID_CubeTypes[CT_RED].linkMaterial = "MTL_TEST_TRAIL";
+  i32 a = GRID_Index(ShapeAt(0, 0)), b = GRID_Index(ShapeAt(1, 0));
+  GRID_RemoveCube(ShapeAt(1, 0));
+  LinkPair p[] = {{a, b}};
+  GRID_DrawLinks(GRID_NONE, p, 1, 1);
+  GRID_CubeTypes[CT_RED].linkMaterial = "MTL_PFX_RED";
+  EXPECT_TRUE(m->quads.empty());
+}
+
+TEST(Cursor, EasingNeverOvershootsALongFrame) {
+  CURSOR_Reset();
+  CURSOR_State.position = {0, 0, 0};
+  HUD_State.boardMouseX = 5;
+  HUD_State.boardMouseY = 5;
+  GRID_Play.levelFade = 0;
+  GRID_State.grabbedShape = GRID_NONE;
+  GRID_Input.frameSeconds = 0.2f;
+  CURSOR_Draw();
+  EXPECT_FLOAT_EQ(CURSOR_State.position.x, 5);
+  EXPECT_LE(CURSOR_State.flapPeriod, 0.3f);
+  EXPECT_GE(CURSOR_State.flapPeriod, 0.03f);
+}
+
+TEST(Cursor, RestingBeetleHoldsItsLegsAndFlapsAtItsPace) {
+  CURSOR_Reset();
+  CURSOR_State.position = CURSOR_State.previous = {2, 2, 0};
+  HUD_State.boardMouseX = HUD_State.boardMouseY = 2;
+  GRID_Play.levelFade = 0;
+  GRID_State.grabbedShape = GRID_NONE;
+  GRID_Input.frameSeconds = 0.1f;
+  for (i32 i = 0; i < 100; i++) CURSOR_Draw();
+  EXPECT_NEAR(CURSOR_State.swingMinus, 0.2f, 1e-4f);
+  EXPECT_NEAR(CURSOR_State.swingPlus, -0.2f, 1e-4f);
+  EXPECT_NEAR(CURSOR_State.flapPeriod, 0.03f, 1e-4f);
+  f32 v = CURSOR_State.velocityX;
+  GRID_Input.frameSeconds = 0;
+  CURSOR_Draw();  // a frame of zero length keeps the velocity
+  EXPECT_EQ(CURSOR_State.velocityX, v);
+}
+
+TEST(Cursor, PlacedPartTurnsItsAxesInTheirPlane) {
+  Vec3 o = {1, 1, 0}, a = {1, 0, 0}, b = {0, -1, 0};
+  CURSOR_PlacePart(&o, &a, &b, 0.5f, 2, 3.1415927f / 2);
+  EXPECT_NEAR(CURSOR_State.partCentre.x, 1.5f, 1e-5f);
+  EXPECT_NEAR(CURSOR_State.partCentre.y, -1, 1e-5f);
+  EXPECT_NEAR(CURSOR_State.partA.y, -1, 1e-5f);  // A turned onto B
+  EXPECT_NEAR(CURSOR_State.partB.x, -1, 1e-5f);
+  // The table: 13 parts, each left part mirrors its right partner's texture cell.
+  for (i32 i = 1; i < 9; i += 2) {
+    EXPECT_EQ(CURSOR_Parts[i].u0, CURSOR_Parts[i + 1].u1);
+    EXPECT_EQ(CURSOR_Parts[i].u1, CURSOR_Parts[i + 1].u0);
+  }
+}
+
+}  // namespace

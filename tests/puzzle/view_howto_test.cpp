@@ -1,0 +1,68 @@
+// The how-to demonstrations as a pure function of their clocks.
+#include <gtest/gtest.h>
+
+#include "puzzle/view_howto.h"
+
+namespace {
+
+TEST(Howto, SecondDemonstrationFollowsItsSchedule) {
+  struct Case {
+    f32 t, gemA, gemB, mouse;
+    bool held;
+  } cases[] = {
+      {0.0f, 0.2f, 0.4f, 0.2f, false}, {0.6f, 0.2f, 0.4f, 0.2f, true},   {1.2f, 0.25f, 0.4f, 0.25f, true},
+      {1.6f, 0.3f, 0.4f, 0.3f, true},  {1.9f, 0.3f, 0.4f, 0.3f, false},  {2.55f, 0.3f, 0.4f, 0.35f, false},
+      {3.0f, 0.3f, 0.4f, 0.4f, false}, {3.5f, 0.3f, 0.4f, 0.4f, true},   {4.2f, 0.45f, 0.55f, 0.55f, true},
+      {4.8f, 0.6f, 0.7f, 0.7f, true},  {5.1f, 0.6f, 0.7f, 0.7f, false},  {6.2f, 0.6f, 0.7f, 0.45f, false},
+      {7.0f, 0.6f, 0.7f, 0.2f, false}, {8.9f, 0.6f, 0.7f, 0.2f, false},
+  };
+  for (const Case& c : cases) {
+    HowtoDemo2 d = HOWTO_Demo2(c.t, c.t);
+    EXPECT_NEAR(d.gemA, c.gemA, 1e-4f) << c.t;
+    EXPECT_NEAR(d.gemB, c.gemB, 1e-4f) << c.t;
+    EXPECT_NEAR(d.mouse, c.mouse, 1e-4f) << c.t;
+    EXPECT_EQ(d.held != 0, c.held) << c.t;
+  }
+}
+
+TEST(Howto, FirstDemonstrationFadesInDragsAndLeaves) {
+  struct Case {
+    f32 t, alpha, gemX;
+    bool held;
+  } cases[] = {
+      {-1.5f, 0, 0.35f, false}, {-1.0f, 0, 0.35f, false}, {-0.75f, 0.5f, 0.35f, false}, {0.7f, 1, 0.35f, true},
+      {1.625f, 1, 0.5f, true},  {2.25f, 1, 0.65f, true},  {2.7f, 1, 0.65f, false},      {3.75f, 0.5f, 0.65f, false},
+      {4.0f, 0, 0.65f, false},
+  };
+  for (const Case& c : cases) {
+    HowtoDemo1 d = HOWTO_Demo1(c.t, c.t);
+    EXPECT_NEAR(d.alpha, c.alpha, 1e-4f) << c.t;
+    EXPECT_NEAR(d.gemX, c.gemX, 1e-4f) << c.t;
+    EXPECT_EQ(d.held != 0, c.held) << c.t;
+  }
+  EXPECT_NEAR(HOWTO_Demo1(0, 0).mouseX, 0.5f, 1e-4f);      // comes in from the right
+  EXPECT_NEAR(HOWTO_Demo1(3.5f, 3.5f).mouseX, 0.5f, 1e-4f);  // and leaves to the left
+}
+
+TEST(Howto, DemonstrationsLoopEverySixAndAHalfAndNineAndAHalfSeconds) {
+  HOWTO_Reset();
+  const f32 dt = 0.01f;
+  f32 t1 = HOWTO_Clocks.demoTime1, t2 = HOWTO_Clocks.demoTime2;
+  i32 wrap1 = -1, wrap2 = -1, period1 = 0, period2 = 0;
+  for (i32 i = 1; i < 3000; i++) {
+    f32 n1 = HOWTO_Step(t1, dt, 5.0f, -1.5f), n2 = HOWTO_Step(t2, dt, 9.0f, -0.5f);
+    if (n1 < t1) {
+      if (wrap1 >= 0) period1 = i - wrap1;
+      wrap1 = i;
+    }
+    if (n2 < t2) {
+      if (wrap2 >= 0) period2 = i - wrap2;
+      wrap2 = i;
+    }
+    t1 = n1, t2 = n2;
+  }
+  EXPECT_NEAR(period1 * dt, 6.5f, 0.02f);
+  EXPECT_NEAR(period2 * dt, 9.5f, 0.02f);
+}
+
+}  // namespace

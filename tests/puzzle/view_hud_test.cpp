@@ -1,0 +1,132 @@
+// The play HUD under a scripted mouse on the recording device: button positions are
+// read from the drawn pieces, never written down here.
+#include <cmath>
+
+#include "core/input.h"
+#include "core/timing.h"
+#include "graphics/batch.h"
+#include "screens/state.h"
+#include "view_fixture.h"
+
+namespace {
+
+class Hud : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    std::memset(&g_Mouse, 0, sizeof g_Mouse);
+    std::memset(&g_Keys, 0, sizeof g_Keys);
+    g_Screen.paused = 0;
+    g_Screen.state = STATE_GAME;
+    HUD_State = HudState{};
+    GRID_Play.levelFade = 0;
+    Board("........\n"
+          "........\n"
+          "R1....B2\n");
+    Settle();
+  }
+  void Step(f32 dt = 0.02f, bool press = false) {
+    g_Time.frameSeconds = dt;
+    g_Time.gameSeconds = g_Screen.paused ? 0 : dt;
+    g_Mouse.leftPressed = press;
+    dev.ClearLog();
+    HUD_Draw();
+    MEM_F_Reset();
+  }
+  // Centre (0..1) of the drawn piece whose texture rectangle starts at texel (u, v).
+  bool PieceCentre(f32 u, f32 v, f32* x, f32* y) {
+    for (const RecordedCall& c : dev.calls) {
+      if (c.name != "DrawPrimitiveUP" || c.data.size() != 4 * sizeof(ScreenVertex)) continue;
+      const ScreenVertex* q = reinterpret_cast<const ScreenVertex*>(c.data.data());
+      if (std::fabs(q[0].u - u / 512) < 1e-4f && std::fabs(q[0].v - v / 512) < 1e-4f) {
+        *x = (q[0].x + q[3].x) / 2 / g_Display.width;
+        *y = (q[0].y + q[3].y) / 2 / g_Display.height;
+        return true;
+      }
+    }
+    return false;
+  }
+  void PointAt(f32 u, f32 v) {
+    Step();
+    f32 x, y;
+    ASSERT_TRUE(PieceCentre(u, v, &x, &y));
+    g_Mouse.x = x;
+    g_Mouse.y = y;
+  }
+};
+
+TEST_F(Hud, HighlightRisesInATenthOfASecondAndFallsAway) {
+  PointAt(155, 345);  // help
+  Step(0.05f);
+  EXPECT_NEAR(HUD_State.highlight[HUD_HELP], 0.5f, 1e-4f);
+  Step(0.05f);
+  EXPECT_EQ(HUD_State.highlight[HUD_HELP], 1.0f);
+  g_Mouse.x = g_Mouse.y = 0.1f;
+  Step(0.2f);
+  EXPECT_NEAR(HUD_State.highlight[HUD_HELP], 0.5f, 1e-4f);
+}
+
+TEST_F(Hud, PauseFreezesHighlights) {
+  PointAt(155, 345);
+  Step(0.05f);
+  g_Screen.paused = 1;
+  g_Mouse.x = g_Mouse.y = 0.1f;
+  for (i32 i = 0; i < 10; i++) Step(0.05f);
+  EXPECT_NEAR(HUD_State.highlight[HUD_HELP], 0.5f, 1e-4f);
+}
+
+TEST_F(Hud, UndoAndRestartAnswerOnlyAfterAMove) {
+  PointAt(197, 473);  // undo
+  Step(0.05f, true);
+  EXPECT_EQ(HUD_State.highlight[HUD_UNDO], 0.0f);
+  PointAt(294, 473);  // restart
+  Step(0.05f, true);
+  EXPECT_EQ(HUD_State.restartRequested, 0);
+  Drag(0, 0, "U");
+  Settle();
+  ASSERT_EQ(UNDO_MovesTaken(), 1);
+  Step(0.05f, true);
+  EXPECT_EQ(HUD_State.restartRequested, 1);
+}
+
+TEST_F(Hud, RestartFadesTheLevelOutOverASecond) {
+  HUD_State.restartRequested = 1;
+  g_Time.gameSeconds = 0.25f;
+  for (i32 i = 0; i < 3; i++) PLAY_Frame();
+  EXPECT_NEAR(GRID_Play.levelFade, 0.75f, 1e-4f);
+  EXPECT_EQ(HUD_State.restartRequested, 1);
+  PLAY_Frame();
+  EXPECT_EQ(HUD_State.restartRequested, 0);
+  EXPECT_EQ(GRID_Play.levelFade, 1.0f);  // the restarted level fades in again
+}
+
+TEST_F(Hud, CtrlZUndoesOnlyWhenTheBoardHasSettled) {
+  Drag(0, 0, "U");
+  Settle();
+  const std::string moved = Types();
+  g_Keys.modifiers = KEYMOD_CTRL;
+  g_Keys.lastKey = 0x5A;
+  UNDO_State.settleTimer = 0.5f;  // still settling: nothing happens
+  Step();
+  EXPECT_EQ(Types(), moved);
+  UNDO_State.settleTimer = 0;
+  UNDO_State.settleArmed = 0;
+  Step();
+  EXPECT_NE(Types(), moved);
+  EXPECT_EQ(UNDO_MovesTaken(), 0);
+}
+
+TEST_F(Hud, CompletionPageBlocksEveryButtonAndCtrlZ) {
+  Drag(0, 0, "U");
+  Settle();
+  GRID_Play.complete = 1;
+  for (f32 u : {155.0f, 197.0f, 294.0f, 452.0f}) {
+    PointAt(u, u == 155 ? 345 : u == 452 ? 426 : 473);
+    Step(0.05f, true);
+  }
+  for (f32 h : HUD_State.highlight) EXPECT_EQ(h, 0.0f);
+  EXPECT_EQ(HUD_State.restartRequested, 0);
+  EXPECT_EQ(g_Screen.paused, 0);
+}
+
+}  // namespace
