@@ -9,7 +9,10 @@
 #include "puzzle/board.h"
 #include "puzzle/complete.h"
 #include "core/archive.h"
+#include "core/files.h"
 #include "core/log.h"
+#include "core/memory.h"
+#include "core/text16.h"
 #include "puzzle/events.h"
 #include "puzzle/grid.h"
 #include "puzzle/view_hud.h"
@@ -271,21 +274,78 @@ i32 GRID_FormatLevel(char* out, i32 capacity) {
   return o.ok ? o.len : -1;
 }
 
-void GRID_SaveLevel(const char* id) {
+bool GRID_IsLevelId(const char* id) {
+  if (!id || !id[0]) return false;
+  i32 n = 0;
+  for (const char* c = id; *c; c++, n++) {
+    bool ok = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '_' || *c == '-';
+    if (!ok || n >= 30) return false;
+  }
+  return true;
+}
+
+const char16_t* GRID_LevelFolder() {
+  static char16_t folder[PATH_SIZE];
+  const char16_t* data = APP_DataDir();
+  if (data && data[0]) {
+    FILE_MakeDir(data, u"Levels");
+    STR16_Copy(folder, PATH_SIZE, PATH_Join(data, u"Levels"));
+  } else {
+    STR16_Copy(folder, PATH_SIZE, u"Levels");
+  }
+  return folder;
+}
+
+static void LevelFileName(const char* id, char16_t* out, u32 capacity) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%s.lev", id);
+  STR16_FromUtf8(out, capacity, name);
+}
+
+bool GRID_SaveLevel(const char* id) {
   // The id names a file inside the "Levels" folder and nothing else.
-  if (!id || !id[0] || std::strchr(id, '/') || std::strchr(id, '\\') || std::strstr(id, "..")) {
+  if (!GRID_IsLevelId(id)) {
     LOG_Print("GRID_SaveLevel : refused level name (%s)", id ? id : "");
-    return;
+    return false;
   }
   static char text[GRID_LEVEL_TEXT_MAX];
   i32 n = GRID_FormatLevel(text, sizeof text);
-  if (n < 0) return;
-  char path[160];
-  std::snprintf(path, sizeof path, "%s/%s.lev", "Levels", id);
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return;
-  std::fwrite(text, 1, n, f);
-  std::fclose(f);
+  if (n < 0) return false;
+  // Read the text back before it replaces the file: a board the reader refuses is
+  // never saved. The board itself is kept as it is.
+  static BoardState saved;
+  saved = GRID_Board;
+  i32 goal = GRID_Play.expertGoal;
+  bool readable = GRID_ParseLevel(text, (u32)n);
+  GRID_Board = saved;
+  GRID_Play.expertGoal = goal;
+  if (!readable) {
+    LOG_Print("GRID_SaveLevel : %s not saved, the text does not read back (%s)", id, GRID_LevelError());
+    return false;
+  }
+  char16_t name[48];
+  LevelFileName(id, name, 48);
+  return FILE_WriteAll(GRID_LevelFolder(), name, text, (u32)n);
+}
+
+// The editor's saved level in the data folder, when there is one.
+static i32 ReadSavedLevel(const char* id, char* buffer, i32 capacity) {
+  if (!GRID_IsLevelId(id)) return -1;
+  char16_t name[48];
+  LevelFileName(id, name, 48);
+  u32 size = 0;
+  u8* data = FILE_ReadAll(GRID_LevelFolder(), name, &size);
+  if (!data) return -1;
+  i32 got = -1;
+  if (size < (u32)capacity) {
+    std::memcpy(buffer, data, size);
+    buffer[size] = 0;
+    got = (i32)size;
+  } else {
+    LOG_Print("Level refused : %s is too large", id);
+  }
+  MEM_Free(data, "ReadSavedLevel");
+  return got;
 }
 
 // Reads the content's block, at most its size and never more than the buffer holds.
@@ -309,7 +369,10 @@ bool GRID_LoadLevel(const char* id) {
   char cid[72];
   std::snprintf(cid, sizeof cid, "LEV_%s", id ? id : "");
   static char text[GRID_LEVEL_TEXT_MAX];
-  i32 size = ReadContent(cid, text, sizeof text);
+  // While editing, the editor's own saves (test play, restart) come first: the archive
+  // never has them.
+  i32 size = GRID_Play.editorFlag ? ReadSavedLevel(id, text, sizeof text) : -1;
+  if (size < 0) size = ReadContent(cid, text, sizeof text);
   if (size < 0) return false;
   if (!GRID_ParseLevel(text, (u32)size)) return false;
   GRID_LoadThemeTextures(id);

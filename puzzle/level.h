@@ -16,7 +16,13 @@ const char* GRID_LevelError();
 bool GRID_LoadLevel(const char* id);
 // Writes the board in the level syntax; returns the length, or -1 when it does not fit.
 i32 GRID_FormatLevel(char* out, i32 capacity);
-void GRID_SaveLevel(const char* id);
+// Writes the board to "<data folder>/Levels/<id>.lev" through an atomic write, after
+// reading the text back; false when the id, the text or the write was refused.
+bool GRID_SaveLevel(const char* id);
+// A level id: 1 to 30 letters, digits, '_' or '-' (it names a file).
+bool GRID_IsLevelId(const char* id);
+// The folder the editor saves levels in (created when missing).
+const char16_t* GRID_LevelFolder();
 // Starts the level of the play state; false when its level could not be read.
 bool GRID_StartLevel(u8 testPlay);
 void GRID_EnterLevel();

@@ -1,10 +1,14 @@
-// The level editor's view: the panel, board operations, floor painting, decal pick
-// and blink, and petrify. Reached only while the editor flag is set.
+// The level editor: a widget panel over the live board (tabs LEVEL, BACKDROP, BOARD,
+// CUBES, DETAILS), level keys, board operations, floor painting, decal pick and
+// blink, and petrify. Reached only while the editor flag is set, which nothing in the
+// game sets.
 #pragma once
 #include "core/types.h"
 
+enum { EDIT_LEVEL = 0, EDIT_BACKDROP = 1, EDIT_BOARD = 2, EDIT_CUBES = 3, EDIT_DETAILS = 4 };
+
 struct EditorState {
-  i32 tab;  // 0 LEVEL, 1 BACKDROP, 2 BOARD, 3 CUBES, 4 DETAILS
+  i32 tab;
   i32 seed;
   i32 brushType, brushW, brushH;
   u8 paintValue, painting;
@@ -16,6 +20,15 @@ struct EditorState {
   i32 hoveredDecal;  // -1 none
 };
 extern EditorState EDIT_State;
+
+void EDIT_Update();
+void EDIT_LevelKeys();
+void EDIT_ResizeBoard(i32 delta);
+void EDIT_ShiftBoard(i32 dx, i32 dy);
+void EDIT_FlipBoard(u8 flipX);
+void GRID_EditToggleFloor();
+// The keys of the CUBES tab over the hovered shape (also Ctrl+C, X, V).
+void EDIT_CubeKeys();
 
 // Board-pass parts: the blinking brush footprint, a decal's alpha factor, petrify.
 void EDIT_DrawBrush();

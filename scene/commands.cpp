@@ -73,7 +73,7 @@ i32 Truncated(f32 v) {
   if (v <= -2147483648.0f) return INT32_MIN;
   return (i32)v;
 }
-i32 Clamp255(i32 v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+i32 Clamp255(i64 v) { return v < 0 ? 0 : v > 255 ? 255 : (i32)v; }
 f32 Number(const char* s) { return s ? (f32)std::atof(s) : 0.0f; }
 void Floats3(const char* s, Vec3* out) {
   *out = {0.0f, 0.0f, 0.0f};
@@ -190,7 +190,10 @@ void COM_NULL() {
 void COM_ADD() {
   A().i[0] = Truncated(A().f[0]);
   const char* w = A().w[0];
-  if (g_CurrentObject && At(w, 0) == 'I' && At(w, 4) == '1') g_CurrentObject->ivar[0] += A().i[0];
+  if (g_CurrentObject && At(w, 0) == 'I' && At(w, 4) == '1') {
+    const i64 v = (i64)g_CurrentObject->ivar[0] + A().i[0];
+    g_CurrentObject->ivar[0] = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (i32)v;
+  }
 }
 
 void COM_ACTION() {}
@@ -455,9 +458,9 @@ void COM_RGB() {
   if (!o) return;
   for (i32 k = 0; k < 3; ++k) {
     u8& c = o->colour[2 - k];
-    if (At(verb, 0) == 'A') c = (u8)Clamp255(c + rgb[k]);
+    if (At(verb, 0) == 'A') c = (u8)Clamp255((i64)c + rgb[k]);
     else if (Starts(verb, 'S', 'E')) c = (u8)Clamp255(rgb[k]);
-    else if (Starts(verb, 'S', 'U')) c = (u8)Clamp255(c - rgb[k]);
+    else if (Starts(verb, 'S', 'U')) c = (u8)Clamp255((i64)c - rgb[k]);
   }
 }
 

@@ -126,11 +126,11 @@ void FadeColour(ScriptRoutine* r, SceneObject* o) {
     r->state = SCRIPT_RUNNING;
     return;
   }
-  const i32 step = r->colourStep < 0 ? -r->colourStep : r->colourStep;
+  const i64 step = r->colourStep < 0 ? -(i64)r->colourStep : r->colourStep;
   bool done = true;
   for (i32 k = 0; k < 3; ++k) {
-    i32 target = r->colourTarget[k];
-    i32 v = o->colour[2 - k];  // colour is B, G, R; targets are R, G, B
+    const i64 target = r->colourTarget[k];
+    i64 v = o->colour[2 - k];  // colour is B, G, R; targets are R, G, B
     if (v < target) v = v + step > target ? target : v + step;
     else if (v > target) v = v - step < target ? target : v - step;
     o->colour[2 - k] = (u8)v;
@@ -243,7 +243,7 @@ const char* SCRIPT_ReadInt(const char* p, i32* out) {
   if (p[0] == 'R' && p[1] == '(') {
     i32 a, b;
     p = ReadRandomBounds(p, &a, &b);
-    *out = RAND_Int(a, b);
+    *out = Saturate((i64)a + RAND_Int(0, b));
     return p;
   }
   bool negative = false;
@@ -291,6 +291,7 @@ const char* SCRIPT_ReadFloat(const char* p, f32* out) {
       negative = false;
     }
   }
+  if (v > FLT_MAX) v = FLT_MAX;
   *out = (f32)(negative ? -v : v);
   return p;
 }
@@ -454,7 +455,8 @@ void SCRIPT_Step() {
       if (!o || !o->puppet || !o->puppet->image || o->puppet->finished) r->state = SCRIPT_RUNNING;
       break;
     case SCRIPT_SLEEP:
-      if (--r->sleep <= 0) r->state = SCRIPT_RUNNING;
+      if (r->sleep <= 1) r->state = SCRIPT_RUNNING;
+      else --r->sleep;
       break;
     case SCRIPT_WAIT_SECONDS:
       r->seconds -= g_Time.gameSeconds;

@@ -65,7 +65,7 @@ void STRAND_Add(SceneObject* owner, f32 widthFactor, f32 length, i32 material, i
     s.material = material;
     s.colour = kGrey;
     const f32 byLength = length * 2.5f;
-    i32 n = segments ? segments : (byLength > 1000.0f ? 1000 : byLength < 0.0f ? 0 : (i32)byLength);
+    i32 n = segments ? segments : (byLength > 1000.0f ? 1000 : !(byLength >= 0.0f) ? 0 : (i32)byLength);
     s.segments = Clamp(n, 2, STRAND_POINTS);
     s.segmentLength = length / (f32)s.segments;
     const Vec3 p0 = owner->transform.position;

@@ -12,6 +12,7 @@
 #include "puzzle/level.h"
 #include "puzzle/view_board.h"
 #include "puzzle/view_cursor.h"
+#include "puzzle/view_edit.h"
 #include "puzzle/view_howto.h"
 #include "puzzle/view_hud.h"
 #include "screens/map.h"

@@ -1,4 +1,2 @@
 #include "screens/pending.h"
 
-// placeholder until the level editor panel lands
-void EDIT_Update() {}

@@ -2,5 +2,3 @@
 #pragma once
 #include "core/types.h"
 
-// placeholder until the level editor panel lands
-void EDIT_Update();

@@ -220,4 +220,26 @@ TEST_F(EffectsTest, WaterStaysFlatAndDrawsOnlyWetMetres) {
   }
 }
 
+TEST_F(EffectsTest, ColourPatternsWriteColourIndicesIntoObjects) {
+  SceneObject* a = Make("");
+  SceneObject* b = Make("");
+  b->ivar[1] = 3;  // IVAR2 offsets the entry in apply mode 0
+  ASSERT_TRUE(GLOW_AddObject(0, a));
+  ASSERT_TRUE(GLOW_AddObject(0, b));
+  GLOW_SetPattern(0, 9);  // 2,2,3,3,4,4,5,5,6,6 stepping every 0.03 s
+  g_Time.gameSeconds = 0.07f;
+  GLOW_Update();
+  EXPECT_EQ(a->ivar[0], 3);
+  EXPECT_EQ(b->ivar[0], 4);
+  GLOW_SetPattern(0, 0);
+  EXPECT_EQ(a->ivar[0], 0);
+  EXPECT_EQ(b->ivar[0], 0);
+  g_CurrentObject = a;
+  OBJ_Destroy();  // takes it off the channel
+  GLOW_SetPattern(0, 3);
+  g_Time.gameSeconds = 0.15f;  // apply mode 1: everyone takes the entry at the step
+  GLOW_Update();
+  EXPECT_EQ(b->ivar[0], 2);
+}
+
 }  // namespace
