@@ -73,7 +73,10 @@ void BM_SolveShippedLevels(benchmark::State& state) {
   state.counters["bytes/state"] = states ? (double)bytes / (double)states : 0;
   state.counters["levels"] = (double)texts.size();
 }
-BENCHMARK(BM_SolveShippedLevels)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One thread is timed by its processor time (the machine may be busy); several
+// threads by the clock.
+BENCHMARK(BM_SolveShippedLevels)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveShippedLevels)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -7,14 +7,15 @@
 #include <memory>
 #include <thread>
 
+#include "puzzle/board.h"
 #include "puzzle/solver_fast.h"
 #include "puzzle/solver_store.h"
 
 namespace {
 
-// States a thread takes at a time, and states searched between two merges.
-const u32 kChunk = 256;
-const u32 kBatchChunks = 64;
+// States a thread takes at a time; chunks searched between two merges, a thread.
+const u32 kChunk = 64;
+const u32 kChunksPerThread = 8;
 
 f64 Now() {
   return std::chrono::duration<f64>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -45,7 +46,7 @@ bool DirectEmit(const SFastMove& mv, void* user) {
   Search& s = *d.search;
   const i32 n = s.level.keyBytes;
   u32 id;
-  if (!s.store->Insert(mv.key, SolveStore::Hash(mv.key, n), d.parent, &id)) return true;
+  if (!s.store->Insert(mv.key, SolveStore::Hash(mv.key, n), d.parent, mv.again, &id)) return true;
   if (mv.complete) {
     s.goal = id;
     return false;
@@ -70,20 +71,20 @@ bool ChunkEmit(const SFastMove& mv, void* user) {
   const i32 n = c.search->level.keyBytes;
   const u64 h = SolveStore::Hash(mv.key, n);
   if (c.search->store->Contains(mv.key, h)) return true;
-  std::vector<u8>& out = *c.out;
-  const size_t at = out.size();
-  out.resize(at + (size_t)n + 13);
-  u8* p = &out[at];
-  std::memcpy(p, mv.key, (size_t)n);
-  std::memcpy(p + n, &h, 8);
-  std::memcpy(p + n + 8, &c.parent, 4);
-  p[n + 12] = mv.complete ? 1 : 0;
+  u8 rec[GRID_MAX_CELLS * 4 + 32];
+  std::memcpy(rec, mv.key, (size_t)n);
+  std::memcpy(rec + n, &h, 8);
+  std::memcpy(rec + n + 8, &c.parent, 4);
+  rec[n + 12] = mv.complete ? 1 : 0;
+  rec[n + 13] = mv.again;
+  c.out->insert(c.out->end(), rec, rec + n + 14);
   return true;
 }
 
-void ExpandOne(Search& s, Worker& w, u32 id, SFastEmit emit, void* sink) {
+void ExpandOne(Search& s, Worker& w, u32 id, SFastEmit emit, void* sink, bool skip) {
   SFAST_Decode(s.level, s.store->Key(id), &w.board);
-  SFAST_Expand(s.level, w.board, w.scratch, emit, sink);
+  const u8 again = s.store->Extra(id);
+  SFAST_Expand(s.level, w.board, skip && again != 0xFF ? again : -1, w.scratch, emit, sink);
 }
 
 void ExpandLayerDirect(Search& s, Worker& w, u32 lo, u32 hi) {
@@ -91,16 +92,18 @@ void ExpandLayerDirect(Search& s, Worker& w, u32 lo, u32 hi) {
   for (u32 id = lo; id < hi; id++) {
     sink.parent = id;
     SFAST_Decode(s.level, s.store->Key(id), &w.board);
-    if (!SFAST_Expand(s.level, w.board, w.scratch, DirectEmit, &sink)) return;
+    const u8 again = s.store->Extra(id);
+    if (!SFAST_Expand(s.level, w.board, again != 0xFF ? again : -1, w.scratch, DirectEmit, &sink)) return;
   }
 }
 
 void ExpandLayerParallel(Search& s, std::vector<std::unique_ptr<Worker>>& workers, u32 lo, u32 hi) {
   const i32 n = s.level.keyBytes;
-  const size_t rec = (size_t)n + 13;
-  std::vector<std::vector<u8>> outs(kBatchChunks);
-  for (u32 batch = lo; batch < hi; batch += kChunk * kBatchChunks) {
-    const u32 end = std::min(hi, batch + kChunk * kBatchChunks);
+  const size_t rec = (size_t)n + 14;
+  const u32 batchChunks = kChunksPerThread * (u32)workers.size();
+  std::vector<std::vector<u8>> outs(batchChunks);
+  for (u32 batch = lo; batch < hi; batch += kChunk * batchChunks) {
+    const u32 end = std::min(hi, batch + kChunk * batchChunks);
     const u32 chunks = (end - batch + kChunk - 1) / kChunk;
     std::atomic<u32> next(0);
     auto run = [&](Worker* w) {
@@ -110,7 +113,7 @@ void ExpandLayerParallel(Search& s, std::vector<std::unique_ptr<Worker>>& worker
         const u32 a = batch + c * kChunk, b = std::min(end, a + kChunk);
         for (u32 id = a; id < b; id++) {
           sink.parent = id;
-          ExpandOne(s, *w, id, ChunkEmit, &sink);
+          ExpandOne(s, *w, id, ChunkEmit, &sink, true);
         }
       }
     };
@@ -126,7 +129,7 @@ void ExpandLayerParallel(Search& s, std::vector<std::unique_ptr<Worker>>& worker
         u32 parent, id;
         std::memcpy(&h, p + n, 8);
         std::memcpy(&parent, p + n + 8, 4);
-        if (!s.store->Insert(p, h, parent, &id)) continue;
+        if (!s.store->Insert(p, h, parent, p[n + 13], &id)) continue;
         if (p[n + 12]) {
           s.goal = id;
           return;
@@ -166,7 +169,7 @@ void BuildPath(Search& s, Worker& w, SolveResult& res) {
   for (size_t i = 1; i < chain.size(); i++) {
     SolveMove move = {0, 0, ""};
     FindSink sink = {&s.level, s.store->Key(chain[i]), w.scratch, &move, false};
-    ExpandOne(s, w, chain[i - 1], FindEmit, &sink);
+    ExpandOne(s, w, chain[i - 1], FindEmit, &sink, false);
     res.path.push_back(move);
   }
   res.moves = (i32)res.path.size();
@@ -198,7 +201,7 @@ SolveResult SOLVE_RunWith(const SolveOptions& options) {
   std::vector<u8> key((size_t)s.level.keyBytes);
   SFAST_Encode(s.level, main.board, key.data());
   u32 id;
-  s.store->Insert(key.data(), SolveStore::Hash(key.data(), s.level.keyBytes), SolveStore::kNoParent, &id);
+  s.store->Insert(key.data(), SolveStore::Hash(key.data(), s.level.keyBytes), SolveStore::kNoParent, 0xFF, &id);
   if (SFAST_IsComplete(main.board)) s.goal = id;
   u32 lo = 0, hi = 1;
   for (i32 depth = 0; lo < hi && s.goal == SolveStore::kNoParent && !s.bound; depth++) {

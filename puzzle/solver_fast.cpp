@@ -32,6 +32,7 @@ struct Node {
   i32 dir;
   u32 first;  // into the member pool
   i32 count;
+  bool undoable;  // the step back leads to the parent exactly (no limits, no rune, no merge)
 };
 
 }  // namespace
@@ -41,9 +42,12 @@ struct SFastScratch {
   u32 stamp = 0;
   u32 memMark[GRID_MAX_CELLS];
   u32 fromMark[GRID_MAX_CELLS];  // members of the state a step starts from
+  u32 posSeen[GRID_MAX_CELLS];   // cells a lone unlimited shape has stood on in this drag search
+  u32 dragStamp = 0;
   u32 fromStamp = 0;
   u8 memSlot[GRID_MAX_CELLS];
   u32 cellMark[GRID_MAX_CELLS];
+  i32 colourCount[CT_COUNT];  // shapes of each type on the board a drag starts from
   u16 cls[GRID_MAX_CELLS];  // class of each shape of the board being expanded
   u32 entries[GRID_MAX_CELLS];
   SFastBoard term;  // the board a rune left at the end of a drag
@@ -53,7 +57,7 @@ struct SFastScratch {
   std::vector<Node> nodes;
   std::vector<Member> pool;
   std::vector<u8> innerKeys;
-  std::vector<u64> slots;  // generation << 32 | node + 1; older generations are empty
+  std::vector<u64> slots;  // generation << 32 | entry + 1; older generations are empty
   std::vector<u64> hashes;
   u32 generation = 1;
   u32 outer[GRID_MAX_CELLS];  // entries of the board being expanded, in shape order
@@ -204,7 +208,8 @@ void MarkMembers(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, cons
 // collection the game makes from the grabbed shape after each step.
 void Grow(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, DragState& st) {
   const i32 type = b.shapes[st.m[0].idx].type;
-  if (!IsGem(type)) return;
+  // Only gems join, and a group holding every shape of its colour has none to take.
+  if (!IsGem(type) || st.count == s.colourCount[type]) return;
   const u32 stamp = s.NextStamp();
   MarkMembers(L, b, s, st, stamp, true);
   const i32 W = L.width, H = L.height;
@@ -356,6 +361,45 @@ StepResult Step(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, const
   const i32 type = b.shapes[to.m[0].idx].type;
   if (IsRune(type)) return RuneActs(L, b, s, to.m[0].idx, to.m[0].x, to.m[0].y);
   Grow(L, b, s, to);
+  return STEP_MOVED;
+}
+
+// The step of a lone shape without a limit that is not a rune (most drags): no marks
+// are needed, and a gem is collected again only when it comes to touch its colour.
+StepResult LoneStep(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, const DragState& from, i32 d,
+                    DragState& to) {
+  const Member& m = from.m[0];
+  const SFastShape& sh = b.shapes[m.idx];
+  const i32 dx = kDx[d], dy = kDy[d], W = L.width, H = L.height;
+  auto blocked = [&](i32 c) {
+    const u16 o = b.owner[c];
+    return !b.floor[c] || (o != kNone && o != m.idx);
+  };
+  if (dx != 0) {
+    const i32 col = dx < 0 ? m.x - 1 : m.x + sh.w;
+    if (col < 0 || col >= W) return STEP_BLOCKED;
+    for (i32 cy = m.y; cy < m.y + sh.h; cy++)
+      if (blocked(cy * W + col)) return STEP_BLOCKED;
+  } else {
+    const i32 row = dy < 0 ? m.y - 1 : m.y + sh.h;
+    if (row < 0 || row >= H) return STEP_BLOCKED;
+    for (i32 cx = m.x; cx < m.x + sh.w; cx++)
+      if (blocked(row * W + cx)) return STEP_BLOCKED;
+  }
+  to.count = 1;
+  to.m[0] = {m.idx, (u8)(m.x + dx), (u8)(m.y + dy), 0};
+  if (!IsGem(sh.type) || s.colourCount[sh.type] < 2) return STEP_MOVED;
+  const i32 x = to.m[0].x, y = to.m[0].y;
+  auto touches = [&](i32 cx, i32 cy) {
+    const u16 o = b.owner[cy * W + cx];
+    return o != kNone && o != m.idx && b.shapes[o].type == sh.type;
+  };
+  bool touch = false;
+  for (i32 cx = x; cx < x + sh.w && !touch; cx++)
+    touch = (y + sh.h < H && touches(cx, y + sh.h)) || (y > 0 && touches(cx, y - 1));
+  for (i32 cy = y; cy < y + sh.h && !touch; cy++)
+    touch = (x + sh.w < W && touches(x + sh.w, cy)) || (x > 0 && touches(x - 1, cy));
+  if (touch) Grow(L, b, s, to);
   return STEP_MOVED;
 }
 
@@ -561,6 +605,7 @@ SFastScratch* SFAST_NewScratch(const SFastLevel& L) {
   s->keyBytes = L.keyBytes;
   std::memset(s->memMark, 0, sizeof s->memMark);
   std::memset(s->fromMark, 0, sizeof s->fromMark);
+  std::memset(s->posSeen, 0, sizeof s->posSeen);
   std::memset(s->cellMark, 0, sizeof s->cellMark);
   s->key.assign((size_t)L.keyBytes + 8, 0);
   s->slots.assign(1024, 0);
@@ -573,7 +618,7 @@ namespace {
 
 // The drag search's set of (board, grabbed cell): returns true when new.
 // The board's key is in s.key; the grabbed cell goes after it.
-bool InnerInsert(SFastScratch& s, i32 grabCell, i32 node) {
+bool InnerInsert(SFastScratch& s, i32 grabCell) {
   const i32 n = s.keyBytes + 2;
   u8* rec = &s.key[(size_t)s.keyBytes];
   rec[0] = (u8)grabCell;
@@ -584,7 +629,7 @@ bool InnerInsert(SFastScratch& s, i32 grabCell, i32 node) {
   for (size_t at = h & mask;; at = (at + 1) & mask) {
     const u64 v = s.slots[at];
     if ((v & ~0xFFFFFFFFull) != gen) {
-      s.slots[at] = gen | ((u64)node + 1);
+      s.slots[at] = gen | ((u64)s.hashes.size() + 1);
       s.innerKeys.insert(s.innerKeys.end(), s.key.data(), s.key.data() + n);
       s.hashes.push_back(h);
       if (s.hashes.size() * 2 > s.slots.size()) {
@@ -604,6 +649,10 @@ bool InnerInsert(SFastScratch& s, i32 grabCell, i32 node) {
 }
 
 void InnerClear(SFastScratch& s) {
+  if (++s.dragStamp == 0) {
+    std::memset(s.posSeen, 0, sizeof s.posSeen);
+    s.dragStamp = 1;
+  }
   if (++s.generation == 0) {
     std::fill(s.slots.begin(), s.slots.end(), 0);
     s.generation = 1;
@@ -614,8 +663,8 @@ void InnerClear(SFastScratch& s) {
   s.pool.clear();
 }
 
-void PushNode(SFastScratch& s, i32 parent, i32 dir, const DragState& st) {
-  s.nodes.push_back({parent, dir, (u32)s.pool.size(), st.count});
+void PushNode(SFastScratch& s, i32 parent, i32 dir, const DragState& st, bool undoable) {
+  s.nodes.push_back({parent, dir, (u32)s.pool.size(), st.count, undoable});
   s.pool.insert(s.pool.end(), st.m, st.m + st.count);
 }
 
@@ -649,9 +698,11 @@ void FailingColours(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, c
   }
 }
 
-bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, SFastScratch* scratch, SFastEmit emit, void* user) {
+bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, i32 skip, SFastScratch* scratch, SFastEmit emit,
+                  void* user) {
   SFastScratch& s = *scratch;
-  i32 count[CT_COUNT] = {0};
+  i32* count = s.colourCount;
+  for (i32 t = 0; t < CT_COUNT; t++) count[t] = 0;
   for (i32 i = 0; i < b.count; i++) {
     const SFastShape& sh = b.shapes[i];
     s.outer[i] = ((u32)(sh.y * L.width + sh.x) << L.classBits) | ClassOf(L, sh.size, sh.type, sh.cmoves);
@@ -665,11 +716,18 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, SFastScratch* scratc
     if (covered[g]) continue;
     DragState& cur = s.cur;
     StartGroup(L, b, s, g, cur);
-    for (i32 i = 0; i < cur.count; i++) covered[cur.m[i].idx] = 1;
+    bool skipped = false;
+    for (i32 i = 0; i < cur.count; i++) {
+      covered[cur.m[i].idx] = 1;
+      skipped = skipped || cur.m[i].idx == skip;
+    }
+    // The group the last move dragged: dragging it on reaches only what that move's
+    // drag search reached (its moves were one drag from the board before).
+    if (skipped) continue;
     const i32 type = b.shapes[g].type;
     const i32 grabCell = cur.m[0].y * L.width + cur.m[0].x;
     InnerClear(s);
-    PushNode(s, -1, -1, cur);
+    PushNode(s, -1, -1, cur, false);
     bool startStored = false;  // the start enters the drag's set at its first step
     for (i32 qi = 0; qi < (i32)s.nodes.size(); qi++) {
       const Node nd = s.nodes[qi];
@@ -677,15 +735,21 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, SFastScratch* scratc
         cur.count = nd.count;
         std::memcpy(cur.m, &s.pool[nd.first], sizeof(Member) * (size_t)nd.count);
       }
-      MarkFrom(s, cur);
+      const bool lone = cur.count == 1 && cur.m[0].cm == 0 && !IsRune(type);
+      if (!lone) MarkFrom(s, cur);
       for (i32 d = 0; d < 4; d++) {
+        if (nd.undoable && d == (nd.dir ^ 1)) continue;  // back to the parent: met already
         DragState& to = s.next;
-        const StepResult r = Step(L, b, s, cur, d, to);
+        const StepResult r = lone ? LoneStep(L, b, s, cur, d, to) : Step(L, b, s, cur, d, to);
         if (r == STEP_BLOCKED) continue;
         if (!startStored) {
           startStored = true;
-          EncodeState(L, b, s, s.cur, s.key.data());
-          InnerInsert(s, grabCell, 0);
+          if (cur.count == 1 && cur.m[0].cm == 0) {
+            s.posSeen[grabCell] = s.dragStamp;
+          } else {
+            EncodeState(L, b, s, s.cur, s.key.data());
+            InnerInsert(s, grabCell);
+          }
         }
         mv.grabCell = grabCell;
         mv.node = qi;
@@ -694,24 +758,43 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, SFastScratch* scratc
           SFAST_Encode(L, s.term, s.key.data());
           mv.key = s.key.data();
           mv.complete = SFAST_IsComplete(s.term);
+          mv.again = 0xFF;
           if (!emit(mv, user)) return false;
           continue;
         }
-        EncodeState(L, b, s, to, s.key.data());
-        if (Moved(b, to)) {
-          mv.key = s.key.data();
-          if (IsGem(type)) {
-            if (failing < 0) FailingColours(L, b, s, count, &failing, &failColour);
-            const bool othersPass = failing == 0 || (failing == 1 && failColour == type);
-            mv.complete = othersPass && count[type] != 1 && to.count == count[type];
-          } else {
-            // Metal and runes that did not act leave every gem where it was.
-            mv.complete = false;
-          }
-          if (!emit(mv, user)) return false;
-        }
+        // A board met before in this drag search was reported then. A lone shape
+        // without a limit is known by its cell alone.
         const i32 cell = to.m[0].y * L.width + to.m[0].x;
-        if (InnerInsert(s, cell, (i32)s.nodes.size())) PushNode(s, qi, d, to);
+        if (to.count == 1 && to.m[0].cm == 0) {
+          if (s.posSeen[cell] == s.dragStamp) continue;
+          s.posSeen[cell] = s.dragStamp;
+          EncodeState(L, b, s, to, s.key.data());
+        } else {
+          EncodeState(L, b, s, to, s.key.data());
+          if (!InnerInsert(s, cell)) continue;
+        }
+        bool unlimited = true;
+        for (i32 i = 0; i < to.count && unlimited; i++) unlimited = to.m[i].cm == 0;
+        PushNode(s, qi, d, to, unlimited && !IsRune(type) && to.count == cur.count);
+        if (!Moved(b, to)) continue;
+        mv.key = s.key.data();
+        mv.again = 0xFF;
+        if (unlimited && b.count < 0xFF) {
+          // With limits, dragging on would also reach boards with fewer moves left.
+          const SFastShape& gs = b.shapes[to.m[0].idx];
+          const u32 e = ((u32)cell << L.classBits) | ClassOf(L, gs.size, gs.type, to.m[0].cm);
+          for (i32 i = 0; i < b.count; i++)
+            if (s.entries[i] == e) mv.again = (u8)i;
+        }
+        if (IsGem(type)) {
+          if (failing < 0) FailingColours(L, b, s, count, &failing, &failColour);
+          const bool othersPass = failing == 0 || (failing == 1 && failColour == type);
+          mv.complete = othersPass && count[type] != 1 && to.count == count[type];
+        } else {
+          // Metal and runes that did not act leave every gem where it was.
+          mv.complete = false;
+        }
+        if (!emit(mv, user)) return false;
       }
     }
   }
@@ -734,12 +817,16 @@ bool SFAST_PlayDrag(const SFastLevel& L, SFastBoard* board, SFastScratch* scratc
   for (const char* p = steps; *p; p++)
     if (!std::strchr(kLetter, *p)) return false;
   SFastScratch& s = *scratch;
+  for (i32 t = 0; t < CT_COUNT; t++) s.colourCount[t] = 0;
+  for (i32 i = 0; i < board->count; i++) s.colourCount[board->shapes[i].type]++;
   DragState& cur = s.cur;
   StartGroup(L, *board, s, idx, cur);
   for (const char* p = steps; *p; p++) {
     const i32 d = (i32)(std::strchr(kLetter, *p) - kLetter);
-    MarkFrom(s, cur);
-    const StepResult r = Step(L, *board, s, cur, d, s.next);
+    // The same choice of step as the search makes.
+    const bool lone = cur.count == 1 && cur.m[0].cm == 0 && !IsRune(board->shapes[cur.m[0].idx].type);
+    if (!lone) MarkFrom(s, cur);
+    const StepResult r = lone ? LoneStep(L, *board, s, cur, d, s.next) : Step(L, *board, s, cur, d, s.next);
     if (r == STEP_BLOCKED) break;
     ++*stepsTaken;
     if (r == STEP_ENDED) {

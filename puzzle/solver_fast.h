@@ -46,6 +46,8 @@ struct SFastMove {
   bool complete;   // the successor completes the level
   i32 grabCell;    // leader cell of the grabbed shape before the drag
   i32 node, dir;   // for SFAST_StepsOf while the expansion runs
+  u8 again;        // the dragged group's shape (successor's order) when dragging it
+                   // again can only meet boards one drag from this one; 0xFF none
 };
 
 struct SFastScratch;
@@ -66,12 +68,13 @@ SFastScratch* SFAST_NewScratch(const SFastLevel& level);
 void SFAST_FreeScratch(SFastScratch* scratch);
 
 // Calls `emit` for every board one drag makes from `board` (each drag search's boards
-// in breadth-first order, groups in shape order). A drag that ends where it began is
+// in breadth-first order, groups in shape order), leaving out the group of shape
+// `skip` (a move's `again`, or -1) whose boards the search has met. A drag that ends where it began is
 // not a move. The board must not be complete (a search stops at a complete one).
 // `emit` returns false to stop; Expand then returns false.
 typedef bool (*SFastEmit)(const SFastMove& move, void* user);
-bool SFAST_Expand(const SFastLevel& level, const SFastBoard& board, SFastScratch* scratch, SFastEmit emit,
-                  void* user);
+bool SFAST_Expand(const SFastLevel& level, const SFastBoard& board, i32 skip, SFastScratch* scratch,
+                  SFastEmit emit, void* user);
 // The steps (L R U D) of the drag that led to the move being emitted.
 std::string SFAST_StepsOf(const SFastScratch* scratch, i32 node, i32 dir);
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-SolveStore::SolveStore(i32 keyBytes) : keyBytes_(keyBytes), recBytes_(keyBytes + 4) {
+SolveStore::SolveStore(i32 keyBytes) : keyBytes_(keyBytes), recBytes_(keyBytes + 5) {
   cap_ = 1024;
   tags_.reset(new u8[cap_]());
   ids_.reset(new u32[cap_]);
@@ -60,7 +60,7 @@ bool SolveStore::Contains(const u8* key, u64 hash) const {
   }
 }
 
-bool SolveStore::Insert(const u8* key, u64 hash, u32 parent, u32* id) {
+bool SolveStore::Insert(const u8* key, u64 hash, u32 parent, u8 extra, u32* id) {
   const u8 tag = Tag(hash);
   size_t at = Home(hash);
   for (;; at = at + 1 == cap_ ? 0 : at + 1) {
@@ -75,16 +75,17 @@ bool SolveStore::Insert(const u8* key, u64 hash, u32 parent, u32* id) {
   u8* rec = Record(count_);
   std::memcpy(rec, key, (size_t)keyBytes_);
   std::memcpy(rec + keyBytes_, &parent, 4);
+  rec[keyBytes_ + 4] = extra;
   tags_[at] = tag;
   ids_[at] = count_;
   *id = count_++;
-  // Kept between about 53% and 80% full, growing by half.
+  // Kept between 40% and 80% full.
   if ((u64)count_ * 5 > (u64)cap_ * 4) Grow();
   return true;
 }
 
 void SolveStore::Grow() {
-  cap_ = cap_ + cap_ / 2;
+  cap_ *= 2;
   tags_.reset(new u8[cap_]());
   ids_.reset(new u32[cap_]);
   for (u32 i = 0; i < count_; i++) {

@@ -1,4 +1,4 @@
-// The solver's set of board states: fixed-size keys with their parent, numbered in
+// The solver's set of board states: fixed-size keys with their parent and a byte, numbered in
 // the order they were added (so each breadth-first layer is a run of numbers), found
 // again through an open-addressing table of one tag byte and one number a slot.
 #pragma once
@@ -16,14 +16,15 @@ class SolveStore {
   u32 Size() const { return count_; }
   const u8* Key(u32 id) const { return Record(id); }
   u32 Parent(u32 id) const;
+  u8 Extra(u32 id) const { return Record(id)[keyBytes_ + 4]; }
   // Memory held for the states: records and table.
   u64 Bytes() const;
 
   static u64 Hash(const u8* key, i32 n);
   // Safe to call from many threads while nothing inserts.
   bool Contains(const u8* key, u64 hash) const;
-  // Adds the key when it is new (true, with its number in *id).
-  bool Insert(const u8* key, u64 hash, u32 parent, u32* id);
+  // Adds the key when it is new (true, with its number in *id), with one byte more.
+  bool Insert(const u8* key, u64 hash, u32 parent, u8 extra, u32* id);
 
  private:
   enum { kBlockShift = 10, kBlock = 1 << kBlockShift };

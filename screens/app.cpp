@@ -33,7 +33,6 @@
 #include "scene/strand.h"
 #include "scene/trans.h"
 #include "screens/options.h"
-#include "screens/pending.h"
 #include "screens/profile.h"
 #include "screens/splash.h"
 #include "screens/state.h"

@@ -30,7 +30,7 @@ const i32 kSolveBoards = 100;
 #endif
 
 const char kLetters[] = "LRUD";
-const u64 kBound = 6000;
+const u64 kBound = 3000;
 
 class FastMoves : public PuzzleTest {
  protected:

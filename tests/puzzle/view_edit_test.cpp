@@ -127,6 +127,14 @@ TEST_F(Editor, SavedLevelReadsBackAndRoundTrips) {
   EXPECT_FALSE(GRID_SaveLevel("E77/x"));
 }
 
+TEST_F(Editor, SavedShippedLevelPassesTheLevelToolCheck) {
+  const std::string src = ReadFile(std::string(ZB_SOURCE_DIR) + "/content/levels/E01.lev");
+  ASSERT_TRUE(GRID_ParseLevel(src.data(), (u32)src.size())) << GRID_LevelError();
+  ASSERT_TRUE(GRID_SaveLevel("E99"));
+  const std::string cmd = std::string(ZB_BINARY_DIR) + "/tools/leveltool check " + dir + "/Levels/E99.lev > /dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
 TEST_F(Editor, F12LoadsTheNextLevelAndCtrlF12SwapsTheFiles) {
   ASSERT_TRUE(GRID_SaveLevel("T09"));
   Board("........\n........\nR1R2R3R4\n");
