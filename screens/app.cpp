@@ -1,6 +1,7 @@
 // The program's spine: the window procedure, the message pump, the main loop and
 // the fixed start-up, per-frame and shutdown sequences.
 #include "screens/app.h"
+#include "platform/script.h"
 #include "audio/mp3.h"
 #include "audio/sound.h"
 #include "core/archive.h"
@@ -33,7 +34,6 @@
 #include "scene/strand.h"
 #include "scene/trans.h"
 #include "screens/options.h"
-#include "screens/pending.h"
 #include "screens/profile.h"
 #include "screens/splash.h"
 #include "screens/state.h"
@@ -210,6 +210,7 @@ void APP_FrameBegin() {
 
 int APP_Run() {
   if (g_App.quit) return 1;
+  PLAT_ScriptMainLoopBegins();
   for (;;) {
     APP_PumpMessages();
     if (g_App.active && g_App.ready) {

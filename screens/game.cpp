@@ -17,7 +17,7 @@
 #include "puzzle/view_hud.h"
 #include "screens/map.h"
 #include "screens/pause.h"
-#include "screens/pending.h"
+#include "puzzle/view_edit.h"
 #include "screens/profile.h"
 #include "screens/state.h"
 #include "ui/page.h"

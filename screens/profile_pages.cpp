@@ -22,8 +22,9 @@ PlayerProfile* s_before = nullptr;  // current before the creation began
 
 constexpr f32 kLineStep = 0.075f;
 
-// Starts creating a profile; the one current now comes back on cancel.
-void BeginCreation() {
+}  // namespace
+
+void PLR_BeginCreation() {
   s_before = PLR_Current();
   PlayerProfile* p = PLR_Add();
   if (!p) return;
@@ -32,7 +33,7 @@ void BeginCreation() {
   s_takenShown = 0;
 }
 
-void EndCreation(bool keep) {
+void PLR_EndCreation(bool keep) {
   PlayerProfile* p = PLR_Creating();
   PLR_SetCreating(nullptr);
   s_takenShown = 0;
@@ -40,6 +41,8 @@ void EndCreation(bool keep) {
   PLR_Remove(p, false);  // it has no file yet
   PLR_SetCurrent(s_before);
 }
+
+namespace {
 
 bool CreationPage() {
   PlayerProfile* p = PLR_Creating();
@@ -76,14 +79,14 @@ bool CreationPage() {
     UI_ResetFrameState();
     STR16_Copy(p->name, PLR_NAME_SIZE, trimmed);
     if (!p->name[0]) {
-      EndCreation(false);
+      PLR_EndCreation(false);
       return false;
     }
     if (PLR_NameInUse(p->name, p)) {
       s_takenShown = 1;  // the page stays open and says so
       return false;
     }
-    EndCreation(true);
+    PLR_EndCreation(true);
     PLR_SetCurrent(p);
     if (!APP_SaveAll()) LOG_Print("PLR_ProfilePages : The new profile could not be saved.");
     PLR_ApplySettings();
@@ -92,7 +95,7 @@ bool CreationPage() {
   }
   if (id == 2) {
     UI_ResetFrameState();
-    EndCreation(false);
+    PLR_EndCreation(false);
   }
   return false;
 }
@@ -124,7 +127,7 @@ bool SelectionPage() {
     case 1:
       UI_ResetFrameState();
       APP_SaveAll();
-      BeginCreation();
+      PLR_BeginCreation();
       return false;
     case 2:
       UI_ResetFrameState();
@@ -194,7 +197,7 @@ void PLR_ResetPages() {
 
 bool PLR_ProfilePages() {
   TITLE_DrawBackdrop();
-  if (!PLR_HaveProfiles() && !PLR_Creating()) BeginCreation();
+  if (!PLR_HaveProfiles() && !PLR_Creating()) PLR_BeginCreation();
   bool chosen = false;
   if (PLR_Creating()) chosen = CreationPage();
   else if (s_deleteConfirm) ConfirmPage();

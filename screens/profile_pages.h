@@ -4,6 +4,10 @@
 
 // One frame of the profile screen; true when a profile was chosen.
 bool PLR_ProfilePages();
+// Starts creating a profile (it becomes current); ends it keeping or dropping it, and
+// a dropped one gives back the profile that was current before.
+void PLR_BeginCreation();
+void PLR_EndCreation(bool keep);
 // The delete confirmation is pending (tests).
 bool PLR_DeletePending();
 // The creation page said the typed name is taken (tests).

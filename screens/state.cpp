@@ -22,7 +22,6 @@
 #include "screens/map.h"
 #include "screens/mp3screen.h"
 #include "screens/options.h"
-#include "screens/pending.h"
 #include "screens/profile_pages.h"
 #include "screens/profile.h"
 #include "screens/splash.h"

@@ -51,7 +51,15 @@ class DrawingEquality : public ViewTest, public ::testing::WithParamInterface<st
       GRID_DrawDragBeam(&r, &g, &b);
       EndFrame();
     }
-    hashes.push_back(Hash(&GRID_Board, sizeof GRID_Board));
+    // A gem that an Add rune makes draws its random looks from the generator that the
+    // drawn effects also use, so the looks are left out of the comparison.
+    static BoardState board;
+    board = GRID_Board;
+    for (CellRecord& r : board.records) {
+      r.phase = 0;
+      r.uA = r.vA = r.uB = r.vB = r.frameU = r.frameV = 0;
+    }
+    hashes.push_back(Hash(&board, sizeof board));
   }
 
   // Plays the stored solution; the board hash after every frame.

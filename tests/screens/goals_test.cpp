@@ -1,6 +1,10 @@
 // The goals screen's table text.
 #include "puzzle/level.h"
+#include "core/config.h"
+#include "puzzle/board.h"
 #include "screens/goals.h"
+#include "screens/state.h"
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -33,6 +37,26 @@ TEST(GoalsText, FourRowsOfEveryGoalThenMinusOne) {
   }
   std::getline(in, line);
   EXPECT_EQ(line, "};");
+}
+
+}  // namespace
+
+namespace {
+
+void Ignore(i32, f32) {}
+
+TEST(GoalsScreen, InAWindowGoesStraightToTheMainMenu) {
+  const StateHandler menu = STATE_SetHandler(STATE_MAINMENU, Ignore);
+  const i32 windowed = g_Display.windowed;
+  memset(&g_Screen, 0, sizeof g_Screen);
+  g_Display.windowed = 1;
+  GRID_Play.mode = 2;
+  STATE_Set(STATE_GOALS, false, false);
+  EXPECT_EQ(g_Screen.state, STATE_MAINMENU);
+  EXPECT_EQ(GRID_Play.mode, 2);  // no run was begun
+  g_Display.windowed = windowed;
+  STATE_SetHandler(STATE_MAINMENU, menu);
+  memset(&g_Screen, 0, sizeof g_Screen);
 }
 
 }  // namespace

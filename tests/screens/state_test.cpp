@@ -1,8 +1,12 @@
 // The screen-state machine: phase order, the back history of ten, the deferred
-// switch with its fade, and the paused game's time scale.
+// switch with its fade, the paused game's time scale and the save on leaving the game.
 #include "core/input.h"
 #include "core/timing.h"
+#include "core/text16.h"
+#include "screens/profile.h"
 #include "screens/state.h"
+#include "../core/core_test_util.h"
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <utility>
@@ -143,6 +147,35 @@ TEST_F(StateTest, SwitchInsideAnEnterPhaseKeepsTheHistoryInOrder) {
   EXPECT_EQ(g_Screen.history[2], STATE_MAINMENU);
   STATE_Back(true);
   EXPECT_EQ(g_Screen.state, STATE_OPTIONS);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST_F(StateTest, LeavingTheGameSavesTheProfileOnceAndOtherSwitchesDoNot) {
+  TempDir dir;
+  PLR_ResetAll();
+  std::string players = dir.path() + "/Players";
+  mkdir(players.c_str(), 0755);
+  std::u16string folder(players.begin(), players.end());
+  PLR_LoadFolder(folder.c_str());
+  PlayerProfile* p = PLR_Add();
+  STR16_Copy(p->name, PLR_NAME_SIZE, u"Ann");
+  PLR_SetCurrent(p);
+  const std::string file = players + "/Ann.Plr";
+  STATE_Set(STATE_MAINMENU, false, false);
+  STATE_Set(STATE_MAP, false, false);
+  EXPECT_NE(access(file.c_str(), F_OK), 0);  // no save outside the game
+  STATE_Set(STATE_GAME, false, false);
+  EXPECT_NE(access(file.c_str(), F_OK), 0);  // entering saves nothing
+  STATE_Set(STATE_MAP, false, false);
+  EXPECT_EQ(access(file.c_str(), F_OK), 0);
+  unlink(file.c_str());
+  STATE_Set(STATE_MAINMENU, false, false);
+  EXPECT_NE(access(file.c_str(), F_OK), 0);  // once per switch away from the game
+  PLR_ResetAll();
 }
 
 }  // namespace

@@ -10,8 +10,16 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+const std::string kLevels = std::string(ZB_SOURCE_DIR) + "/content/levels";
+
+// Levels whose proof searched at most this many states are proved again here; the
+// larger ones by tools/levelgen/reprove.sh.
+const unsigned long long kProveStates = 1000000;
+
 // Under the sanitizers the solver runs many times slower: there it confirms only a
-// few small levels, and the normal build confirms them all.
+// few small levels, and the normal build confirms every small one.
 #if defined(__SANITIZE_ADDRESS__)
 #define ZB_SANITIZED 1
 #elif defined(__has_feature)
@@ -20,19 +28,28 @@
 #endif
 #endif
 
-namespace {
-
-#ifdef ZB_SANITIZED
-const bool kSolveAll = false;
-#else
-const bool kSolveAll = true;
-#endif
-
-bool SolveHere(const std::string& id) {
-  return kSolveAll || id == "T01" || id == "T03" || id == "T08" || id == "T09" || id == "H01";
+// The states each level's proof searched, from PROOFS.
+unsigned long long ProofStates(const std::string& id) {
+  std::ifstream f(kLevels + "/PROOFS");
+  std::string line;
+  while (std::getline(f, line)) {
+    std::istringstream w(line);
+    std::string name;
+    int optimum;
+    unsigned long long states;
+    if (w >> name >> optimum >> states && name == id) return states;
+  }
+  return ~0ull;
 }
 
-const std::string kLevels = std::string(ZB_SOURCE_DIR) + "/content/levels";
+bool SolveHere(const std::string& id) {
+#ifdef ZB_SANITIZED
+  return id == "T01" || id == "T03" || id == "T08" || id == "T09" || id == "H01";
+#else
+  return ProofStates(id) <= kProveStates;
+#endif
+}
+
 const std::string kTool = std::string(ZB_BINARY_DIR) + "/tools/leveltool";
 
 std::vector<std::string> LevelIds() {
@@ -92,6 +109,13 @@ TEST_P(ShippedLevel, PassesCheckHasAnOptimalGoalAndAStoredSolution) {
   int goal = Goal(id);
   if (RequiredGoal(id) > 0) {
     EXPECT_EQ(goal, RequiredGoal(id));
+  }
+  // H27 has no expert goal: its optimum is the length of its stored solution.
+  if (id == "H27") {
+    EXPECT_EQ(goal, 0);
+    std::ifstream moves(kLevels + "/" + id + ".moves");
+    std::string line;
+    while (std::getline(moves, line)) goal += !line.empty();
   }
   if (SolveHere(id)) {
     ASSERT_EQ(Tool("solve " + lev, &out), 0) << out;

@@ -1,2 +1,0 @@
-#include "screens/pending.h"
-
