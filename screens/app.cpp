@@ -309,6 +309,9 @@ int WinMain(void* instance, void* previous, const char* commandLine, int show) {
   // The platform keeps the screen saver and power saving off while the game runs.
   PLAT_KeepDisplayAwake();
   if (!APP_CreateWindow(instance)) return 0;
+  // A scripted run (loaded with the window) draws the same randoms every time, so its
+  // pictures can be compared.
+  if (PLAT_ScriptActive()) RAND_Seed(1);
   APP_InitSystems();
   if (g_App.quit) return 0;
   MOUSE_Show(true);

@@ -291,7 +291,7 @@ TEST_F(ScreensRun, NewPlayerThroughMenusOptionsProfilesAndMp3ThenStraightToTheMe
   log = Log();
   EXPECT_EQ(log.find("Loading Page : PAG_PI"), std::string::npos) << log;
   EXPECT_NE(log.find("Loading Page : PAG_MAINMENU"), std::string::npos);
-  ExpectPicture(root / "menu2.png", "screens/mainmenu");
+  ExpectPicture(root / "menu2.png", "screens/mainmenu_again");
 }
 
 }  // namespace
