@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the normal build,
-# then the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, then a
+# then the unit and end-to-end tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# (so the whole program runs under them), then a
 # short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,4 +17,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZB_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs" -L unit)
+# The whole program under the sanitizers; content blocks kept until exit are not leaks.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -L e2e)
 (cd build-asan && ctest --output-on-failure -j "$jobs" -L fuzz)

@@ -22,12 +22,22 @@ char s_decode[4096];
 // A stream that keeps failing ends here instead of looping for ever.
 constexpr int kMaxDecodeErrors = 64;
 
-void CachePath(char16_t* out, const char* name, const char16_t* extension) {
+constexpr char16_t kPartSuffix[] = u".part";
+
+// False (and no path) when the path, with room for the part file's suffix, would not
+// fit: a path cut short could name another sample's cache file.
+bool CachePath(char16_t* out, const char* name, const char16_t* extension) {
   char16_t wide[40];
+  STR16_FromUtf8(wide, 32, name);
+  const u32 length = STR16_Length(APP_DataDir()) + 6 + STR16_Length(wide) + STR16_Length(extension) +
+                     STR16_Length(kPartSuffix);
+  out[0] = 0;
+  if (length >= SND_CACHE_PATH_SIZE) return false;
   STR16_Copy(out, SND_CACHE_PATH_SIZE, APP_DataDir());
   STR16_Append(out, SND_CACHE_PATH_SIZE, u"/Data/");
-  STR16_Append(out, SND_CACHE_PATH_SIZE, STR16_FromUtf8(wide, 32, name));
+  STR16_Append(out, SND_CACHE_PATH_SIZE, wide);
   STR16_Append(out, SND_CACHE_PATH_SIZE, extension);
+  return true;
 }
 
 void PutU32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
@@ -98,10 +108,12 @@ const char16_t* SND_ConvertOgg(const char* name, const u8* data, u32 size) {
     LOG_Print("SND : Not cached : %s", name ? name : "");
     return nullptr;
   }
-  CachePath(s_pcmPath, name, u".dat");
+  if (!CachePath(s_pcmPath, name, u".dat") || !CachePath(s_oggPath, name, u".bin")) {
+    LOG_Print("SND : Not cached : %s (the cache path is too long)", name);
+    return nullptr;
+  }
   if (!s_rebuild && FILE_Exists(s_pcmPath, nullptr) && CachedFileValid(s_pcmPath)) return s_pcmPath;
 
-  CachePath(s_oggPath, name, u".bin");
   FILE* f = FILE_Open("wb", s_oggPath, nullptr);
   if (!f) {
     LOG_Print("Could not create ogg file : %s", name);
@@ -138,8 +150,12 @@ bool SND_Ogg2Wav_File(const char16_t* oggPath, const char16_t* pcmPath) {
   // Written beside the cache file under another name and renamed when complete, so an
   // interrupted run never leaves a short file that a later run trusts.
   char16_t partPath[SND_CACHE_PATH_SIZE];
+  if (STR16_Length(pcmPath) + STR16_Length(kPartSuffix) >= SND_CACHE_PATH_SIZE) {
+    ov_clear(&vf);
+    return false;
+  }
   STR16_Copy(partPath, SND_CACHE_PATH_SIZE, pcmPath);
-  STR16_Append(partPath, SND_CACHE_PATH_SIZE, u".part");
+  STR16_Append(partPath, SND_CACHE_PATH_SIZE, kPartSuffix);
   FILE* out = FILE_Open("wb", partPath, nullptr);
   if (!out) {
     ov_clear(&vf);

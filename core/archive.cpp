@@ -122,10 +122,15 @@ bool LMO_AddArchive(const char* fileName, const char* gameId) {
     LOG_Print("LMO : Skipping \"%s\" : the name is too long", fileName);
     return true;
   }
-  int fd = open(fileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;  // not readable: skipped
+  // Never waits on the open (a FIFO would block start-up for good); only plain files count.
+  int fd = open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    LOG_Print("LMO : Skipping \"%s\" : it cannot be opened", fileName);
+    return true;
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    LOG_Print("LMO : Skipping \"%s\" : not a plain file", fileName);
     close(fd);
     return true;
   }
@@ -223,7 +228,7 @@ u8* LMO_LoadEntry(LmoArchive* archive, LmoEntry* entry, bool keep) {
   if (entry->loaded) return nullptr;
   snprintf(g_Content.cid, sizeof g_Content.cid, "%s", entry->cid);
   g_Content.keep = keep;
-  int fd = open(archive->fileName, O_RDONLY | O_CLOEXEC);
+  int fd = open(archive->fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   u8* data = static_cast<u8*>(MEM_Alloc(entry->size + 1, entry->cid));
   if (!data) {

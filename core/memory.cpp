@@ -83,12 +83,20 @@ void MEM_F_Init() {
   g_First = g_Current = MEM_F_NewBuffer(nullptr);
 }
 
+namespace {
+u32 s_scratchGeneration = 0;
+}
+
+u32 MEM_F_Generation() { return s_scratchGeneration; }
+
 void MEM_F_Reset() {
+  ++s_scratchGeneration;
   for (MEM_F_Buffer* b = g_First; b; b = b->next) b->used = 0;
   g_Current = g_First;
 }
 
 void MEM_F_Restart() {
+  ++s_scratchGeneration;
   MEM_F_Buffer* b = g_First;
   while (b) {
     MEM_F_Buffer* next = b->next;

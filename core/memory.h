@@ -19,6 +19,9 @@ void MEM_F_Init();
 MEM_F_Buffer* MEM_F_NewBuffer(MEM_F_Buffer* previous);
 void MEM_F_Reset();
 void MEM_F_Restart();
+// Counts the rewinds of the scratch (MEM_F_Reset, MEM_F_Restart): what was taken under
+// another count is gone.
+u32 MEM_F_Generation();
 // Scratch that lives until the next MEM_F_Reset; at most 1023 bytes, never freed by the caller.
 void* MEM_F_Alloc(i32 size);
 

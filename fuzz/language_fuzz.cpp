@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i + 1 < size; i += 2) text[i / 2] = char16_t(data[i] | (data[i + 1] << 8));
   static f32 positions[TXT_BUFFER_CHARS];
   f32 w, h;
-  TXT_Measure(text.data(), 1.0f, 1.0f, &w, &h, positions);
+  TXT_Measure(text.data(), 1.0f, 1.0f, &w, &h, positions, TXT_BUFFER_CHARS);
   g_App.quit = 0;
   return 0;
 }

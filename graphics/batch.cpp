@@ -50,6 +50,8 @@ void MeshMaterial::ParseText() {
 }
 
 void MeshMaterial::AddMesh(MeshSubset* subset, MeshRecord* mesh, const Matrix4* world, Material*) {
+  if (stamp.Stale()) queue = nullptr;
+  stamp.Renew();
   MeshNode* n = static_cast<MeshNode*>(BATCH_FrameAlloc(sizeof(MeshNode)));
   if (!n) return;
   n->subset = subset;
@@ -72,6 +74,7 @@ void DrawSubset(D3dDevice* d, MeshRecord* mesh, MeshSubset* subset) {
 }  // namespace
 
 void MeshMaterial::Render() {
+  if (stamp.Stale()) queue = nullptr;
   if (!queue) return;
   D3dDevice* d = DEV_Device();
   MTL_Apply(this, 0);
@@ -100,6 +103,8 @@ void ShaderMeshMaterial::ParseText() {
 
 void ShaderMeshMaterial::AddMesh(MeshSubset* subset, MeshRecord* mesh, const Matrix4* world,
                                  Material* owner) {
+  if (stamp.Stale()) queue = nullptr;
+  stamp.Renew();
   ShaderMeshNode* n = static_cast<ShaderMeshNode*>(BATCH_FrameAlloc(sizeof(ShaderMeshNode)));
   if (!n) return;
   n->owner = owner && owner->type == MTL_MESH ? static_cast<MeshMaterial*>(owner) : nullptr;
@@ -111,6 +116,7 @@ void ShaderMeshMaterial::AddMesh(MeshSubset* subset, MeshRecord* mesh, const Mat
 }
 
 void ShaderMeshMaterial::Render() {
+  if (stamp.Stale()) queue = nullptr;
   D3dDevice* d = DEV_Device();
   if (!queue || !d || mode == 0) {  // mode 0 has no shader to draw with
     queue = nullptr;
@@ -181,7 +187,13 @@ VertexChunk* BatchMaterial::NewChunk() {
   return c;
 }
 
+void BatchMaterial::DropStale() {
+  if (stamp_.Stale()) head = tail = nullptr;
+  stamp_.Renew();
+}
+
 u8* BatchMaterial::Reserve(i32 n) {
+  DropStale();
   if (!head) {
     VertexChunk* c = NewChunk();
     if (!c) return nullptr;
@@ -223,12 +235,14 @@ void BatchMaterial::AddTriArray(const void* three) {
 
 void BatchMaterial::AddChunk(VertexChunk* chunk) {
   if (!chunk) return;
+  DropStale();
   chunk->next = head;
   head = chunk;
   if (!tail) tail = chunk;
 }
 
 void BatchMaterial::Render() {
+  DropStale();
   if (!head) return;
   D3dDevice* d = DEV_Device();
   MTL_Apply(this, 0);

@@ -2,6 +2,7 @@
 // vertex layouts that batches, quads and meshes share.
 #pragma once
 #include "core/maths.h"
+#include "core/memory.h"
 #include "core/types.h"
 #include "graphics/material.h"
 
@@ -51,11 +52,20 @@ struct ShaderMeshNode {
   ShaderMeshNode* next;
 };
 
+// Queues live in frame scratch: one left from an earlier frame (geometry added after
+// that frame's material pass) is dropped, never drawn from rewound memory.
+struct ScratchStamp {
+  u32 generation = 0;
+  bool Stale() const { return generation != MEM_F_Generation(); }
+  void Renew() { generation = MEM_F_Generation(); }
+};
+
 class MeshMaterial : public Material {
  public:
   i32 fxMaterial;  // from #FXMTL
   u8 colour[4];    // blue, green, red, alpha
   MeshNode* queue;
+  ScratchStamp stamp;
   void Setup() override;
   void ParseText() override;
   void Render() override;
@@ -66,6 +76,7 @@ class MeshMaterial : public Material {
 class ShaderMeshMaterial : public Material {
  public:
   ShaderMeshNode* queue;
+  ScratchStamp stamp;
   i32 mode;  // 0 none, 1 from "N", 2 from "A"
   void Setup() override;
   void ParseText() override;
@@ -92,6 +103,8 @@ class BatchMaterial : public Material {
   VertexChunk* NewChunk();
 
  protected:
+  void DropStale();
+  ScratchStamp stamp_;
   BatchMaterial(u32 stride, i32 capacity, u32 fvf) : stride_(stride), capacity_(capacity), fvf_(fvf) {}
   u8* Reserve(i32 n);
   u32 stride_;

@@ -159,9 +159,12 @@ void DEV_PlaceWindow(bool recentre) {
   i32 width = g_Display.width, height = g_Display.height;
   PLAT_SetBackBufferSize(w, width, height);
   if (!g_Display.windowed) {
-    g_App.windowX = sw - width + g_Display.xOffset;
+    // The back buffer is scaled into a desktop-sized window: it is the screen, and
+    // the pointer goes to its centre.
+    g_App.windowX = g_Display.xOffset;
     g_App.windowY = g_Display.yOffset;
-    PLAT_SetCursorPos(w, sw - width / 2, height / 2);
+    PLAT_SetWindowOrigin(w, g_App.windowX, g_App.windowY);
+    PLAT_SetCursorPos(w, g_App.windowX + width / 2, g_App.windowY + height / 2);
     PLAT_SetCursorNone();
     return;
   }

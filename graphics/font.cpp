@@ -439,7 +439,7 @@ namespace {
 
 // Measures text that has been through TXT_Get, with sizes already scaled by the font.
 void MeasureLines(const FontRecord* f, const char16_t* text, f32 sizeX, f32 sizeY,
-                  f32* width, f32* height, f32* positions) {
+                  f32* width, f32* height, f32* positions, i32 capacity) {
   char align = 'l';
   i32 n = 0;  // positions written
   i32 start = 0;
@@ -460,11 +460,11 @@ void MeasureLines(const FontRecord* f, const char16_t* text, f32 sizeX, f32 size
           i += CodeLength(text + i);
           continue;
         }
-        if (n < TXT_BUFFER_CHARS - 2) positions[n++] = x;
+        if (n < capacity - 1) positions[n++] = x;  // one place kept for the end mark
         x += sx * GlyphFor(f, c)->advance;
         ++i;
       }
-      if (n < TXT_BUFFER_CHARS - 2) positions[n++] = x;
+      if (n < capacity - 1) positions[n++] = x;
       positions[n] = -1.0f;
     }
     if (width && line.width > *width) *width = line.width;
@@ -477,9 +477,10 @@ void MeasureLines(const FontRecord* f, const char16_t* text, f32 sizeX, f32 size
 }  // namespace
 
 void TXT_Measure(const char16_t* text, f32 sizeX, f32 sizeY, f32* width, f32* height,
-                 f32* positions) {
+                 f32* positions, i32 capacity) {
   if (width) *width = 0.0f;
   if (height) *height = 0.0f;
+  if (capacity < 2) positions = nullptr;  // no room for even the empty list
   if (positions) {
     positions[0] = 0.0f;  // an empty text still gives the line start 0
     positions[1] = -1.0f;
@@ -489,12 +490,12 @@ void TXT_Measure(const char16_t* text, f32 sizeX, f32 sizeY, f32* width, f32* he
   if (!f || !f->lookup) return;
   StyleSizes(&sizeX, &sizeY);
   text = TXT_Get(text);
-  MeasureLines(f, text, sizeX * f->scale, sizeY * f->scale, width, height, positions);
+  MeasureLines(f, text, sizeX * f->scale, sizeY * f->scale, width, height, positions, capacity);
 }
 
 void TXT_Measure8(const char* text, f32 sizeX, f32 sizeY, f32* width, f32* height,
-                  f32* positions) {
-  TXT_Measure(Widen(text), sizeX, sizeY, width, height, positions);
+                  f32* positions, i32 capacity) {
+  TXT_Measure(Widen(text), sizeX, sizeY, width, height, positions, capacity);
 }
 
 // ---- Drawing ---------------------------------------------------------------------
@@ -561,7 +562,7 @@ void TXT_Print(const char16_t* text, f32 alpha, f32 sizeX, f32 sizeY, char align
   bool hidden = false;
   if (UpperAlign(align)) {
     f32 h = 0.0f;
-    MeasureLines(f, text, sizeX, sizeY, nullptr, &h, nullptr);
+    MeasureLines(f, text, sizeX, sizeY, nullptr, &h, nullptr, 0);
     penY = s_Text.y + s_Text.h * 0.5f - (h - sizeY * f->lineHeight) * 0.5f;
   }
   s_Text.alpha = alpha;

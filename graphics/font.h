@@ -5,6 +5,8 @@
 // The baked fonts are square textures, so on a 4:3 back buffer a size x of 0.75 times
 // the size y draws undistorted glyphs.
 #pragma once
+#include <cstddef>
+
 #include "core/types.h"
 
 struct PageTextItem;
@@ -64,13 +66,23 @@ void TXT_SetEffect(i32 effect, f32 time);
 void TXT_SetBoxItem(const char* styleName);
 void TXT_Reset();
 
-// Widest line, summed line heights and, with positions (room for TXT_BUFFER_CHARS
-// floats), the pen x before every glyph and space, each line closed by the x after it,
-// the whole list ended by -1.
+// Widest line, summed line heights and, with positions (room for capacity floats, at
+// least 2), the pen x before every glyph and space, each line closed by the x after it,
+// the whole list ended by -1. The text goes through TXT_Get, so it may grow: what does
+// not fit in capacity is left out and the list is still ended.
 void TXT_Measure(const char16_t* text, f32 sizeX, f32 sizeY, f32* width, f32* height,
-                 f32* positions);
+                 f32* positions, i32 capacity);
 void TXT_Measure8(const char* text, f32 sizeX, f32 sizeY, f32* width, f32* height,
-                  f32* positions);
+                  f32* positions, i32 capacity);
+// Without positions.
+inline void TXT_Measure(const char16_t* text, f32 sizeX, f32 sizeY, f32* width, f32* height,
+                        std::nullptr_t) {
+  TXT_Measure(text, sizeX, sizeY, width, height, nullptr, 0);
+}
+inline void TXT_Measure8(const char* text, f32 sizeX, f32 sizeY, f32* width, f32* height,
+                         std::nullptr_t) {
+  TXT_Measure8(text, sizeX, sizeY, width, height, nullptr, 0);
+}
 void TXT_Print(const char16_t* text, f32 alpha, f32 sizeX, f32 sizeY, char align);
 void TXT_Print8(const char* text, f32 alpha, f32 sizeX, f32 sizeY, char align);
 void TXT_DrawBoxFrame(f32 alpha, i32 panelStyle);

@@ -1,6 +1,8 @@
 // Particle spawning and simulation.
 #include "graphics/particle_update.h"
 
+#include <cmath>
+
 #include "core/memory.h"
 #include "core/random.h"
 
@@ -213,8 +215,13 @@ void UpdateEmitters(f32 dt) {
       while (e->emissionClock + interval <= e->age + slack) {
         e->t = e->lifetime == 0.0f ? -e->emissionClock / (interval * rate)
                                    : e->emissionClock / e->lifetime;
-        // A full particle list ends this emitter's emission for the frame.
-        if (L->particleCount >= PFX_MAX_PARTICLES) break;
+        // A full particle list ends this emitter's emission for the frame; the
+        // particles it could not make are not owed later: the clock moves past them.
+        if (L->particleCount >= PFX_MAX_PARTICLES) {
+          const f32 missed = std::floor((e->age + slack - e->emissionClock) / interval);
+          if (missed > 0.0f) e->emissionClock += missed * interval;
+          break;
+        }
         Spawn(e);
         e->emissionClock += interval;
       }

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,11 +74,15 @@ bool PLAT_OpenURL(const char* url) {
   for (const char* p = url; *p; ++p) {
     if (static_cast<unsigned char>(*p) <= ' ') return false;
   }
-  char program[] = "xdg-open";
-  char* argv[] = {program, const_cast<char*>(url), nullptr};
+  // A shell starts the opener in the background and ends at once, so the opener is
+  // never our child and leaves no zombie however long it runs. The address reaches it
+  // as an argument ("$1"), never as shell text.
+  char shell[] = "/bin/sh", dashC[] = "-c", script[] = "xdg-open \"$1\" >/dev/null 2>&1 &", name[] = "sh";
+  char* argv[] = {shell, dashC, script, name, const_cast<char*>(url), nullptr};
   pid_t pid;
-  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
-  int status;
-  waitpid(pid, &status, WNOHANG);
-  return true;
+  if (posix_spawn(&pid, shell, nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

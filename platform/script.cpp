@@ -13,6 +13,7 @@ enum LineKind { L_EVENT, L_TEXT, L_SHOT };
 
 struct ScriptLine {
   i32 frame;
+  bool relative;  // counted from the first main-loop frame ("+N")
   LineKind kind;
   ScriptEvent ev;
   std::string arg;  // text or screenshot file
@@ -20,6 +21,7 @@ struct ScriptLine {
 
 bool s_active = false;
 i32 s_frame = 0;
+i32 s_mainStart = -1;  // frames pumped before the main loop began; -1 until it does
 std::vector<ScriptLine> s_lines;  // in file order
 std::vector<u32> s_typing;        // characters still to type, one a frame
 size_t s_typed = 0;
@@ -51,9 +53,12 @@ bool ParseLine(std::string line, ScriptLine* out, bool* empty) {
   *empty = false;
   Trim(line);
   if (line.empty() || line[0] == '#') { *empty = true; return true; }
+  bool relative = line[0] == '+';
+  const char* number = line.c_str() + (relative ? 1 : 0);
+  if (*number < '0' || *number > '9') return false;
   char* end = nullptr;
-  long frame = strtol(line.c_str(), &end, 10);
-  if (end == line.c_str() || frame < 1 || frame > 100000000) return false;
+  long frame = strtol(number, &end, 10);
+  if (end == number || frame < 1 || frame > 100000000) return false;
   std::string rest(end);
   Trim(rest);
   size_t sp = rest.find_first_of(" \t");
@@ -65,6 +70,7 @@ bool ParseLine(std::string line, ScriptLine* out, bool* empty) {
     Trim(arg);
   }
   out->frame = (i32)frame;
+  out->relative = relative;
   out->kind = L_EVENT;
   out->ev = ScriptEvent{SEV_CLOSE, 0, 0, 0};
   if (verb == "move") {
@@ -120,6 +126,7 @@ const char* PLAT_ScriptScreenshotPath() {
 void PLAT_ScriptStop() {
   s_active = false;
   s_frame = 0;
+  s_mainStart = -1;
   s_lines.clear();
   s_typing.clear();
   s_typed = 0;
@@ -172,12 +179,17 @@ void PLAT_ScriptLoadFromEnvironment() {
   }
 }
 
+void PLAT_ScriptMainLoopBegins() {
+  if (s_active && s_mainStart < 0) s_mainStart = s_frame;
+}
+
 void PLAT_ScriptBeginFrame(void (*emit)(const ScriptEvent& ev)) {
   if (!s_active) return;
   s_frame++;
   s_shot.clear();
   for (const ScriptLine& line : s_lines) {
-    if (line.frame != s_frame) continue;
+    i32 at = line.relative ? (s_mainStart < 0 ? -1 : s_frame - s_mainStart) : s_frame;
+    if (line.frame != at) continue;
     if (line.kind == L_SHOT) {
       s_shot = line.arg;
     } else if (line.kind == L_TEXT) {

@@ -1,6 +1,8 @@
 // Scripted runs (a test aid): when ZEMBRICKS_SCRIPT names a file, its frame-numbered
 // input events stand in for the real mouse and keyboard, every frame lasts exactly
 // 1/60 s and the window counts as active and focused.
+// A line "N verb ..." happens at the N-th frame of the run (the splash and loading
+// screens count); "+N verb ..." at the N-th frame of the main loop.
 #pragma once
 #include "core/types.h"
 
@@ -15,5 +17,7 @@ const char* PLAT_ScriptScreenshotPath();
 // when the text has a line that cannot be read. Replaces any script loaded before.
 bool PLAT_ScriptLoadText(const char* text);
 bool PLAT_ScriptLoadFile(const char* path);
+// The main loop calls it once before its first frame: "+N" lines count from here.
+void PLAT_ScriptMainLoopBegins();
 // Ends scripted mode (tests).
 void PLAT_ScriptStop();

@@ -5,6 +5,8 @@
 #include "platform/script.h"
 #include <SDL.h>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <deque>
 
 struct PlatWindow {
@@ -13,6 +15,7 @@ struct PlatWindow {
   u32 style;
   i32 backWidth, backHeight;  // 0 until the device sets them
   bool fullscreen;
+  i32 originX, originY;  // the client area's screen position as the game counts it
 };
 
 namespace {
@@ -28,6 +31,7 @@ bool s_cursorNone = false;   // the window procedure cleared the shape
 f32 s_scriptX = 0, s_scriptY = 0;  // scripted pointer, back-buffer pixels
 bool s_scriptAlt = false;
 bool s_withoutGL = false;
+i32 s_testScreenW = 0, s_testScreenH = 0;  // a desktop size set by a test
 
 PlatWindow* FromSdlId(u32 id) {
   for (PlatWindow& w : s_windows)
@@ -143,7 +147,13 @@ void TranslateWindowEvent(PlatWindow* w, const SDL_WindowEvent& e) {
   SDL_GetWindowSize(w->sdl, &cw, &ch);
   LPARAM size = PLAT_MakeLParam(cw, ch);
   switch (e.event) {
-    case SDL_WINDOWEVENT_MOVED: Post(w, WM_MOVE, 0, PLAT_MakeLParam(e.data1, e.data2)); break;
+    case SDL_WINDOWEVENT_MOVED:
+      // A full-screen window does not move: its origin is the one the game gave it.
+      if (w->fullscreen) break;
+      w->originX = e.data1;
+      w->originY = e.data2;
+      Post(w, WM_MOVE, 0, PLAT_MakeLParam(e.data1, e.data2));
+      break;
     case SDL_WINDOWEVENT_MINIMIZED: Post(w, WM_SIZE, SIZE_MINIMIZED, 0); break;
     case SDL_WINDOWEVENT_HIDDEN: Post(w, WM_SIZE, SIZE_MAXHIDE, 0); break;
     case SDL_WINDOWEVENT_SHOWN:
@@ -234,6 +244,12 @@ void Gather() {
     if (!PLAT_ScriptActive()) Translate(e);
 }
 
+// The headless drivers keep only a window-relative pointer (their global state is it).
+bool HeadlessVideo() {
+  const char* d = SDL_GetCurrentVideoDriver();
+  return d && (!strcmp(d, "offscreen") || !strcmp(d, "dummy"));
+}
+
 void ApplyCursor() {
   if (!s_videoStarted) return;
   SDL_ShowCursor((s_cursorCount >= 0 && !s_cursorNone) ? SDL_ENABLE : SDL_DISABLE);
@@ -280,7 +296,7 @@ WindowHandle PLAT_CreateWindow(const char* title, i32 x, i32 y, i32 width, i32 h
   if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(title, x, y, std::max(1, width), std::max(1, height), flags);
   if (!sdl) return nullptr;
-  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false};
+  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false, x, y};
   s_main = slot;
   // The window procedure may ask for a smallest size.
   MinMaxInfo limits{0, 0};
@@ -314,6 +330,14 @@ void PLAT_SetWindowPos(WindowHandle window, i32 x, i32 y, i32 width, i32 height)
   if (!window || !window->sdl) return;
   SDL_SetWindowSize(window->sdl, std::max(1, width), std::max(1, height));
   SDL_SetWindowPosition(window->sdl, x, y);
+  window->originX = x;
+  window->originY = y;
+}
+
+void PLAT_SetWindowOrigin(WindowHandle window, i32 x, i32 y) {
+  if (!window) return;
+  window->originX = x;
+  window->originY = y;
 }
 
 void PLAT_SetFullscreen(WindowHandle window, bool fullscreen) {
@@ -324,7 +348,10 @@ void PLAT_SetFullscreen(WindowHandle window, bool fullscreen) {
 
 void PLAT_GetScreenSize(i32* width, i32* height) {
   SDL_DisplayMode mode;
-  if (s_videoStarted && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+  if (s_testScreenW > 0 && s_testScreenH > 0) {
+    *width = s_testScreenW;
+    *height = s_testScreenH;
+  } else if (s_videoStarted && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
     *width = mode.w;
     *height = mode.h;
   } else {
@@ -459,29 +486,45 @@ void PLAT_GetCursorClientPos(WindowHandle window, f32* x, f32* y) {
     return;
   }
   if (!window || !window->sdl) return;
-  int gx, gy, wx, wy;
-  SDL_GetGlobalMouseState(&gx, &gy);
-  SDL_GetWindowPosition(window->sdl, &wx, &wy);
-  WindowToBack(window, (f32)(gx - wx), (f32)(gy - wy), x, y);
+  int px, py;
+  if (SDL_GetMouseFocus() == window->sdl || HeadlessVideo()) {
+    SDL_GetMouseState(&px, &py);  // window pixels, exact after a warp
+  } else {  // outside the window: the values leave 0..size
+    int gx, gy;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(window->sdl, &px, &py);
+    px = gx - px;
+    py = gy - py;
+  }
+  WindowToBack(window, (f32)px, (f32)py, x, y);
 }
 
 void PLAT_SetCursorPos(WindowHandle window, i32 screenX, i32 screenY) {
-  if (PLAT_ScriptActive()) {  // no window moves in a scripted run: screen = client
-    s_scriptX = (f32)screenX;
-    s_scriptY = (f32)screenY;
+  if (!window) return;
+  // Screen to back-buffer pixels through the origin the game counts from, scripted
+  // or not, so that a position set reads back unchanged.
+  f32 bx = (f32)(screenX - window->originX), by = (f32)(screenY - window->originY);
+  if (PLAT_ScriptActive()) {
+    s_scriptX = bx;
+    s_scriptY = by;
     return;
   }
-  if (!window || !window->sdl) return;
-  int wx, wy;
-  SDL_GetWindowPosition(window->sdl, &wx, &wy);
+  if (!window->sdl) return;
   f32 px, py;
-  BackToWindow(window, (f32)(screenX - wx), (f32)(screenY - wy), &px, &py);
-  SDL_WarpMouseInWindow(window->sdl, (int)px, (int)py);
+  BackToWindow(window, bx, by, &px, &py);
+  SDL_WarpMouseInWindow(window->sdl, (int)std::lround(px), (int)std::lround(py));
 }
 
 void PLAT_GetWindowOrigin(WindowHandle window, i32* x, i32* y) {
   *x = *y = 0;
-  if (window && window->sdl) SDL_GetWindowPosition(window->sdl, x, y);
+  if (!window) return;
+  *x = window->originX;
+  *y = window->originY;
+}
+
+void PLAT_SetScreenSizeForTests(i32 width, i32 height) {
+  s_testScreenW = width;
+  s_testScreenH = height;
 }
 
 void PLAT_WindowsWithoutGL(bool on) { s_withoutGL = on; }

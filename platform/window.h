@@ -106,11 +106,17 @@ void PLAT_WindowsWithoutGL(bool on);
 u32 PLAT_GetWindowStyle(WindowHandle window);
 // WS_VISIBLE shows the window, WS_CAPTION gives it a frame, WS_POPUP none.
 void PLAT_SetWindowStyle(WindowHandle window, u32 style);
-// Places the client area at screen x, y with the given size (windowed).
+// Places the client area at screen x, y with the given size (windowed); x, y become
+// the window's origin.
 void PLAT_SetWindowPos(WindowHandle window, i32 x, i32 y, i32 width, i32 height);
+// The screen position the game counts the client area from, without moving anything
+// (full screen, where the back buffer is the screen).
+void PLAT_SetWindowOrigin(WindowHandle window, i32 x, i32 y);
 // Full screen: a desktop-sized window in which the back buffer is scaled to fit.
 void PLAT_SetFullscreen(WindowHandle window, bool fullscreen);
 void PLAT_GetScreenSize(i32* width, i32* height);
+// Tests: the desktop size PLAT_GetScreenSize reports (0, 0 restores the real one).
+void PLAT_SetScreenSizeForTests(i32 width, i32 height);
 // The size the game draws at; pointer positions are given in its pixels.
 void PLAT_SetBackBufferSize(WindowHandle window, i32 width, i32 height);
 void PLAT_GetClientSize(WindowHandle window, i32* width, i32* height);
@@ -145,9 +151,12 @@ void PLAT_ReleaseCapture();
 // The pointer in back-buffer pixels of the window's client area (outside the window
 // the values leave 0..size).
 void PLAT_GetCursorClientPos(WindowHandle window, f32* x, f32* y);
-// Puts the pointer at a screen position (client origin + back-buffer pixels).
+// Puts the pointer at a screen position (window origin + back-buffer pixels), mapped
+// through the scaling of the back buffer into the window; in a scripted run it moves
+// the scripted pointer the same way.
 void PLAT_SetCursorPos(WindowHandle window, i32 screenX, i32 screenY);
-// The client area's screen position.
+// The window's origin: the client area's screen position as the game counts it (kept
+// up to date as the window is moved).
 void PLAT_GetWindowOrigin(WindowHandle window, i32* x, i32* y);
 
 // Platform code only (the OpenGL device): the SDL_Window* of the program's window

@@ -207,7 +207,7 @@ void GRID_AssignDecalTextures() {
     if (shared) continue;
     if (next > 21) {
       // No fourth decal slot: this decal shows no picture.
-      LOG_Print("TOO MANY DECAL TEXTURES");
+      LOG_Fatal("TOO MANY DECAL TEXTURES");
       continue;
     }
     char name[32];

@@ -1,6 +1,7 @@
 // The program's spine: the window procedure, the message pump, the main loop and
 // the fixed start-up, per-frame and shutdown sequences.
 #include "screens/app.h"
+#include "platform/script.h"
 #include "audio/mp3.h"
 #include "audio/sound.h"
 #include "core/archive.h"
@@ -209,6 +210,7 @@ void APP_FrameBegin() {
 
 int APP_Run() {
   if (g_App.quit) return 1;
+  PLAT_ScriptMainLoopBegins();
   for (;;) {
     APP_PumpMessages();
     if (g_App.active && g_App.ready) {

@@ -360,7 +360,7 @@ bool UI_EditBox(char16_t* text, u32 maxLength, f32 x, f32 y, f32 halfW, f32 size
     f32 positions[EDIT_BUFFER + 8] = {};
     f32 width = 0.0f, lineH = 0.0f, caretH = 0.0f;
     TXT_SetBox(x - 0.5f, y, x + 0.5f, y + sizeY);
-    TXT_Measure(shown, sizeX, sizeY, &width, nullptr, positions);
+    TXT_Measure(shown, sizeX, sizeY, &width, nullptr, positions, i32(sizeof positions / sizeof positions[0]));
     TXT_Measure(u"PpQq", sizeX, sizeY, nullptr, &lineH, nullptr);
     caretH = lineH * 0.8f;
     if (width > 2.0f * (halfW - 0.01f) && length > 0) {
@@ -368,7 +368,7 @@ bool UI_EditBox(char16_t* text, u32 maxLength, f32 x, f32 y, f32 halfW, f32 size
         text[length - 1] = 0;
         shown[--length] = 0;
         TXT_SetBox(x - 0.5f, y, x + 0.5f, y + sizeY);
-        TXT_Measure(shown, sizeX, sizeY, &width, nullptr, positions);
+        TXT_Measure(shown, sizeX, sizeY, &width, nullptr, positions, i32(sizeof positions / sizeof positions[0]));
     }
 
     char upper = char(align);

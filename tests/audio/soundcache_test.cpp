@@ -1,8 +1,14 @@
 // The Ogg Vorbis conversion cache in a fresh data folder.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "audio/soundcache.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "platform/files.h"
 #include "audio/sound_fixture.h"
 
 namespace {
@@ -90,6 +96,35 @@ TEST_F(Cache, OnlyPlainIdsNameCacheFiles) {
   EXPECT_EQ(0, LoadOgg("../SND_OGG"));
   EXPECT_FALSE(SND_IsSoundOff());
   EXPECT_FALSE(fs::exists(dir.path + "/SND_OGG.dat"));
+}
+
+TEST_F(Cache, PathsThatDoNotFitAreRefusedNotCut) {
+  // An install folder so long that the cache paths of two ids differing only at the
+  // end would be cut to one; the data home cannot be made, so data lives there.
+  std::string install = dir.path;
+  while (install.size() < 470) install += "/" + std::string(std::min<size_t>(100, 470 - install.size()), 'd');
+  fs::create_directories(install);
+  std::FILE* lmo = std::fopen((install + "/Zembricks.lmo").c_str(), "wb");
+  ASSERT_NE(lmo, nullptr);
+  std::fclose(lmo);
+  std::FILE* blocker = std::fopen((dir.path + "/file").c_str(), "wb");
+  ASSERT_NE(blocker, nullptr);
+  std::fclose(blocker);
+  const char* oldHome = std::getenv("XDG_DATA_HOME");
+  std::string saved = oldHome ? oldHome : "";
+  setenv("XDG_DATA_HOME", (dir.path + "/file/home").c_str(), 1);
+  ASSERT_TRUE(PLAT_SetCurrentDir(install.c_str()));
+  APP_InitPaths("Zembricks");
+  oldHome ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+  ASSERT_EQ(PLAT_ToUtf8(APP_DataDir()), fs::canonical(install).string());
+  SND_CheckCacheVersion();
+  const std::string stem(30, 'A');
+  EXPECT_EQ(0, LoadOgg((stem + "X").c_str()));
+  EXPECT_EQ(0, LoadOgg((stem + "Y").c_str()));
+  EXPECT_FALSE(SND_IsSoundOff());
+  for (const auto& e : fs::directory_iterator(install + "/Data"))
+    EXPECT_EQ(e.path().filename(), "Version.dat");  // nothing cached under a cut name
+  LOG_Close(false);
 }
 
 TEST(CacheHeader, LengthMustMatchTheFileSize) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -156,13 +157,39 @@ TEST_F(Archives, OverlongIdIsCutAtItsThirtySecondByte) {
   EXPECT_TRUE(LMO_CIDExists(std::string(31, 'A').c_str()));
 }
 
-TEST_F(Archives, UnreadableArchiveIsSkipped) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+// Names that are not plain files, which even root cannot read as archives; a FIFO
+// must not block the start-up (the child is killed after ten seconds).
+TEST_F(Archives, ArchiveNamesThatAreNotPlainFilesAreSkipped) {
+  const struct {
+    const char* what;
+    bool fifo;
+  } cases[] = {{"a FIFO", true}, {"a folder", false}};
   Make("Zembricks.lmo", {});
-  Make("Locked.lmo", {});
-  chmod((install / "Locked.lmo").c_str(), 0);
-  ASSERT_TRUE(LMO_FindArchives("ZEMB"));
-  EXPECT_EQ(LMO_ArchiveCount(), 1);
+  const std::string odd = install / "zz.lmo";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.fifo ? mkfifo(odd.c_str(), 0600) : mkdir(odd.c_str(), 0700), 0);
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          bool ok = LMO_FindArchives("ZEMB");
+          std::_Exit(ok && LMO_ArchiveCount() == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    if (!HasFailure()) {  // safe to ask here too: the name is logged
+      ASSERT_TRUE(LMO_FindArchives("ZEMB"));
+      EXPECT_NE(Log().find("LMO : Skipping \"zz.lmo\""), std::string::npos);
+    }
+    TempDir::Remove(odd);
+  }
+  if (geteuid() != 0) {  // and a file without read permission
+    Make("Zembricks.lmo", {});
+    Make("Locked.lmo", {});
+    chmod((install / "Locked.lmo").c_str(), 0);
+    ASSERT_TRUE(LMO_FindArchives("ZEMB"));
+    EXPECT_EQ(LMO_ArchiveCount(), 1);
+    EXPECT_NE(Log().find("LMO : Skipping \"Locked.lmo\""), std::string::npos);
+  }
 }
 
 // Archives that lie about their sizes, or belong to another game, are refused as

@@ -1,15 +1,21 @@
 // Whole-program runs of build/zembricks: a fresh data folder, an install folder with
 // a minimal archive, and a script that closes the window; then damaged archives.
+// A run that does not end in time is killed, so a hung start-up fails instead of
+// hanging the suite.
 #include "core/archive_format.h"
 #include "core/archive_write.h"
+#include "platform/d3d/image.h"
 #include "support/scene_images.h"
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,7 +40,11 @@ void WriteText(const fs::path& p, const std::string& text) {
   out << text;
 }
 
+// Long enough for a run under the sanitizers on a busy machine.
+constexpr int kRunSeconds = 120;
+
 struct RunResult {
+  bool timedOut = false;
   bool exited = false;
   int status = -1;
   std::string stderrText;
@@ -50,7 +60,7 @@ class StartupRun : public testing::Test {
     fs::create_directories(install);
     fs::create_directories(root / "data");
     fs::create_directories(root / "config");
-    WriteText(root / "script.txt", "# close the window at frame 30\n30 close\n");
+    WriteText(root / "script.txt", "# close the window at the main loop's frame 30\n+30 close\n");
   }
   void TearDown() override {
     std::error_code ec;
@@ -77,7 +87,8 @@ class StartupRun : public testing::Test {
     for (char** e = environ; *e; e++) {
       std::string kv = *e;
       static const char* const kDrop[] = {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "ZEMBRICKS_SCRIPT=", "DISPLAY=",
-                                          "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="};
+                                          "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=",
+                                          "ASAN_OPTIONS="};
       bool drop = false;
       for (const char* d : kDrop) drop |= kv.rfind(d, 0) == 0;
       if (!drop) env.push_back(kv);
@@ -88,6 +99,11 @@ class StartupRun : public testing::Test {
     env.push_back("SDL_VIDEODRIVER=offscreen");
     env.push_back("SDL_AUDIODRIVER=dummy");
     env.push_back("ALSOFT_DRIVERS=null");
+    // In the sanitizer build: content blocks that loaders keep live until the process
+    // ends by design, so only memory errors and undefined behaviour are reported.
+    const char* asan = getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && asan[0] ? std::string(asan) + ":" : "") +
+                  "detect_leaks=0");
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(&s[0]);
     envp.push_back(nullptr);
@@ -109,8 +125,17 @@ class StartupRun : public testing::Test {
     RunResult r;
     if (rc != 0) return r;
     int status = 0;
-    waitpid(pid, &status, 0);
-    r.exited = WIFEXITED(status);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        r.timedOut = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    r.exited = !r.timedOut && WIFEXITED(status);
     r.status = r.exited ? WEXITSTATUS(status) : -1;
     r.stderrText = ReadText(errPath);
     return r;
@@ -122,18 +147,23 @@ class StartupRun : public testing::Test {
   fs::path root, install;
 };
 
+// Fails unless the file is a picture of that size with more than one colour in it.
+void ExpectPicture(const fs::path& png, u32 width, u32 height) {
+  std::string bytes = ReadText(png);
+  D3dDecodedImage image;
+  ASSERT_EQ(D3D_DecodeImage((const u8*)bytes.data(), (u32)bytes.size(), &image), D3D_OK) << png;
+  ASSERT_EQ(image.width, width);
+  ASSERT_EQ(image.height, height);
+  ASSERT_EQ(image.format, (u32)D3DFMT_A8R8G8B8);
+  u32 differing = 0;
+  for (size_t i = 4; i + 3 < image.bits.size(); i += 4)
+    differing += std::memcmp(&image.bits[i], &image.bits[0], 3) != 0;
+  EXPECT_GT(differing, width * height / 100) << "the frame is (nearly) one colour: " << png;
+}
+
 void ExpectNoSanitizerReport(const RunResult& r) {
   EXPECT_EQ(r.stderrText.find("Sanitizer"), std::string::npos) << r.stderrText;
   EXPECT_EQ(r.stderrText.find("runtime error:"), std::string::npos) << r.stderrText;
-}
-
-// Frames the start-up takes at most after a click skipped the logo: one loading frame
-// per preloaded entry (at most two per archive entry) and a margin.
-int StartupFrames() {
-  std::string manifest = ReadText(fs::path(ZB_BINARY_DIR) / "content" / "Zembricks.manifest");
-  int entries = 0;
-  for (char c : manifest) entries += c == '\n';
-  return 2 * entries + 60;
 }
 
 TEST_F(StartupRun, GameArchivesRunPastTheSplashAndTheLoadingBar) {
@@ -141,12 +171,12 @@ TEST_F(StartupRun, GameArchivesRunPastTheSplashAndTheLoadingBar) {
   for (const fs::directory_entry& e : fs::directory_iterator(ZB_BINARY_DIR))
     if (e.path().extension() == ".lmo") fs::copy_file(e.path(), install / e.path().filename());
   ASSERT_TRUE(fs::exists(install / "Zembricks.lmo"));
-  // Full screen waits two seconds before the logo, which a click then skips.
-  const int first = 130 + StartupFrames();
+  // Full screen waits two seconds before the logo, which a click then skips; the
+  // welcome page has faded in by the main loop's fortieth frame.
   fs::path shot = root / "first.png";
-  WriteText(root / "script.txt", "130 down left\n131 up left\n" + std::to_string(first) + " screenshot " +
-                                     shot.string() + "\n" + std::to_string(first + 1) + " close\n");
+  WriteText(root / "script.txt", "130 down left\n131 up left\n+40 screenshot " + shot.string() + "\n+41 close\n");
   RunResult r = Run();
+  ASSERT_FALSE(r.timedOut) << r.stderrText;
   ASSERT_TRUE(r.exited) << r.stderrText;
   EXPECT_EQ(r.status, 0) << r.stderrText;
   ExpectNoSanitizerReport(r);
@@ -158,11 +188,12 @@ TEST_F(StartupRun, GameArchivesRunPastTheSplashAndTheLoadingBar) {
   // A first run has no profile: the welcome page opens once the loading is done.
   EXPECT_NE(log.find("Loading Page : PAG_PIWELCOME"), std::string::npos) << log;
   EXPECT_NE(log.find("// Closing Log"), std::string::npos) << log;
+  // The counter line comes once.
   size_t counter = log.find("TIME_Update : Using QueryPerformanceFrequency()");
   EXPECT_NE(counter, std::string::npos);
   EXPECT_EQ(log.find("TIME_Update : Using", counter + 1), std::string::npos);
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
-  EXPECT_EQ(ReadText(shot).substr(0, 4), "\x89PNG");  // the frame as presented
+  ExpectPicture(shot, 800, 600);  // the frame as presented, not blank
   EXPECT_TRUE(fs::exists(DataDir() / "Settings.txt"));
   EXPECT_TRUE(fs::exists(root / "config" / "Ostlewick" / "Zembricks" / "Registry.txt"));
   // Nothing was confirmed, so no profile was written.
@@ -174,6 +205,7 @@ TEST_F(StartupRun, ArchiveWithOnlyTheGameIdStopsInOrder) {
   MakeArchive("#GAMEID ZEMB\n");
   WriteText(root / "script.txt", "130 down left\n131 up left\n400 close\n");
   RunResult r = Run();
+  ASSERT_FALSE(r.timedOut) << r.stderrText;
   ASSERT_TRUE(r.exited) << r.stderrText;
   EXPECT_EQ(r.status, 1) << r.stderrText;
   ExpectNoSanitizerReport(r);
@@ -213,6 +245,7 @@ TEST_F(StartupRun, DamagedArchivesStopInOrderWithTheirMessage) {
       WriteText(install / "Zembricks.lmo", bytes);
     }
     RunResult r = Run();
+    ASSERT_FALSE(r.timedOut) << r.stderrText;
     ASSERT_TRUE(r.exited) << r.stderrText;  // no crash, no signal
     EXPECT_EQ(r.status, 1) << r.stderrText;  // start-up stopped
     ExpectNoSanitizerReport(r);
@@ -242,9 +275,9 @@ TEST_F(StartupRun, SceneContentPreloadsAndTheShutdownLogsTheRoutineStack) {
   for (const fs::directory_entry& e : fs::directory_iterator(ZB_BINARY_DIR))
     if (e.path().extension() == ".lmo" && e.path().filename() != "Zembricks.lmo")
       fs::copy_file(e.path(), install / e.path().filename());
-  const int last = 130 + StartupFrames();
-  WriteText(root / "script.txt", "130 down left\n131 up left\n" + std::to_string(last) + " close\n");
+  WriteText(root / "script.txt", "130 down left\n131 up left\n+2 close\n");
   RunResult r = Run();
+  ASSERT_FALSE(r.timedOut) << r.stderrText;
   ASSERT_TRUE(r.exited) << r.stderrText;
   EXPECT_EQ(r.status, 0) << r.stderrText;
   ExpectNoSanitizerReport(r);

@@ -1,6 +1,7 @@
 // Material classes: batches chunked into draw calls and mesh queues.
 #include <cstring>
 
+#include "core/memory.h"
 #include "graphics/batch.h"
 #include "graphics/graphics_fixture.h"
 
@@ -81,6 +82,28 @@ TEST_F(BatchTest, EmptyOrDiscardedBatchMakesNoCall) {
   m->Render();
   EXPECT_EQ(dev.Count("DrawPrimitiveUP"), 0u);
   EXPECT_EQ(dev.Count("SetVertexShader"), 0u);
+}
+
+TEST_F(BatchTest, GeometryAddedAfterThePassIsDroppedAtTheNextFrameStart) {
+  Material* m = MTL_Get(MTL_Create("MTL_S", MTL_SCREENBATCH, 50));
+  ScreenVertex v[3] = {Vert<ScreenVertex>(1), Vert<ScreenVertex>(2), Vert<ScreenVertex>(3)};
+  MTL_RenderAll(false);  // this frame's material pass
+  m->AddTriArray(v);     // an overlay adds to the batch afterwards
+  m->AddTriArray(v);
+  // The next frame: the scratch is rewound and taken by something else.
+  MEM_F_Reset();
+  for (int i = 0; i < 8; ++i) std::memset(MEM_F_Alloc(1000), 0xEE, 1000);
+  ScreenVertex w[3] = {Vert<ScreenVertex>(7), Vert<ScreenVertex>(8), Vert<ScreenVertex>(9)};
+  m->AddTriArray(w);
+  dev.ClearLog();
+  MTL_RenderAll(false);
+  EXPECT_EQ(DrawnX<ScreenVertex>(), (std::vector<std::vector<f32>>{{7, 8, 9}}));
+  // Nothing added in this frame: nothing drawn in the next.
+  m->AddTriArray(v);
+  MEM_F_Reset();
+  dev.ClearLog();
+  MTL_RenderAll(false);
+  EXPECT_EQ(dev.Count("DrawPrimitiveUP"), 0u);
 }
 
 TEST_F(BatchTest, ChunkOwnerGivesTheWorldMatrix) {

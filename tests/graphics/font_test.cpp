@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -170,19 +171,40 @@ TEST_F(FontTest, EmptyTextAndMeasure) {
 
   f32 pos[TXT_BUFFER_CHARS];
   f32 w = -1, h = -1;
-  TXT_Measure(u"", 1, 1, &w, &h, pos);
+  TXT_Measure(u"", 1, 1, &w, &h, pos, TXT_BUFFER_CHARS);
   EXPECT_EQ(w, 0.0f);
   EXPECT_EQ(h, 0.0f);
   EXPECT_EQ(pos[0], 0.0f);
   EXPECT_EQ(pos[1], -1.0f);
 
-  TXT_Measure(u"AB A\nB", 1, 1, &w, &h, pos);
+  TXT_Measure(u"AB A\nB", 1, 1, &w, &h, pos, TXT_BUFFER_CHARS);
   EXPECT_NEAR(w, 0.3f + kSpace + 0.1f, 1e-4);
   EXPECT_NEAR(h, 0.2f, 1e-4);
   const f32 expected[] = {0, 0.1f, 0.3f, 0.3f + kSpace, 0.4f + kSpace, 0, 0.2f, -1};
   for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i)
     EXPECT_NEAR(pos[i], expected[i], 1e-4) << i;
   EXPECT_TRUE(dev.calls.empty() || Drawn().empty());  // measuring draws nothing
+}
+
+TEST_F(FontTest, MeasureWritesNoPositionPastItsCapacity) {
+  // A language entry far longer than the array the caller gave.
+  std::string language = "\xEF\xBB\xBF T_LONG \"" + std::string(1200, 'A') + "\"";
+  TXT_LoadLanguageData(reinterpret_cast<const u8*>(language.data()), u32(language.size()), nullptr, 0);
+  TXT_SetBox(0.0f, 0.0f, 1000.0f, 1.0f);
+  const struct {
+    const char16_t* text;
+    i32 capacity;
+    i32 endAt;  // where the -1 lands
+  } cases[] = {{u"T_LONG", 8, 7}, {u"T_LONG", 2, 1}, {u"AA", 8, 3}, {u"AA", 3, 2}, {u"AA", 1, -1}};
+  for (const auto& c : cases) {
+    f32 pos[16];
+    for (f32& p : pos) p = 99.0f;
+    f32 w = 0.0f;
+    TXT_Measure(c.text, 1, 1, &w, nullptr, pos, c.capacity);
+    for (i32 i = std::max(c.capacity, 0); i < 16; ++i) EXPECT_EQ(pos[i], 99.0f) << c.capacity << " at " << i;
+    if (c.endAt >= 0) EXPECT_EQ(pos[c.endAt], -1.0f) << c.capacity;
+    EXPECT_GT(w, 0.15f);  // the width is the whole text's all the same
+  }
 }
 
 TEST_F(FontTest, FontNumbersOutsideTheTableMeanTheFirstFont) {

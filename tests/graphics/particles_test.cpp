@@ -1,6 +1,7 @@
 // Particle definitions, slots, starting and the seeded simulation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -245,6 +246,29 @@ TEST_F(ParticleTest, EmissionStopsWhenTheParticleListIsFull) {
   EXPECT_EQ(PFX_Lists()->particleCount, PFX_MAX_PARTICLES);
 }
 
+TEST_F(ParticleTest, AnEmitterBlockedByAFullListOwesNothingAfterwards) {
+  PfxBuilder flood;  // fills the list at once with particles that live 2.5 s
+  flood.emitters[0].er = 1e9f;
+  flood.emitters[0].plt = 2.5f;
+  PfxBuilder steady;  // ten a second for ten seconds
+  steady.emitters[0].er = 10;
+  steady.emitters[0].life[0] = steady.emitters[0].life[1] = 10;
+  steady.emitters[0].plt = 100;
+  Start(Load("PFX_FLOOD", flood));
+  PFX_Update(0.1f);
+  ASSERT_EQ(PFX_Lists()->particleCount, PFX_MAX_PARTICLES);
+  Start(Load("PFX_STEADY", steady));
+  i32 most = 0;
+  for (i32 frame = 0; frame < 40; ++frame) {
+    const i32 before = PFX_Lists()->particleCount;
+    PFX_Update(0.1f);
+    if (PFX_Lists()->particleCount < PFX_MAX_PARTICLES) most = std::max(most, PFX_Lists()->particleCount - before);
+  }
+  ASSERT_LT(PFX_Lists()->particleCount, 100);  // the flood is gone and the steady one runs
+  EXPECT_GT(PFX_Lists()->particleCount, 5);
+  EXPECT_LE(most, 2);  // never a clump of the missed ones
+}
+
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Ten seconds of every effect compiled from the content sources stay finite.
@@ -254,7 +278,7 @@ TEST_F(ParticleTest, ContentEffectsStayFinite) {
   i32 loaded = 0;
   for (const char* name : names) {
     std::ifstream f(dir + name + ".pfx", std::ios::binary);
-    if (!f) continue;
+    ASSERT_TRUE(f) << "the build made no " << dir << name << ".pfx";
     data_.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     const i32 slot = PFX_Load(name, data_.back().data(), u32(data_.back().size()));
     ASSERT_NE(PFX_Slot(slot)->definition, nullptr) << name;

@@ -87,6 +87,9 @@ TEST(Keys, Utf8DecodingRefusesMalformedSequences) {
 TEST(Script, LinesThatCannotBeRead) {
   const char* bad[] = {
       "0 close",              // frames count from 1
+      "+0 close",
+      "+ 3 close",
+      "-3 close",
       "x close",
       "5 jump",
       "5 down sideways",
@@ -152,6 +155,21 @@ TEST_F(WindowTest, ScriptedFramesBecomeMessages) {
   g_seen.clear();
   Pump();  // frame 5
   EXPECT_EQ(Messages(), (std::vector<u32>{WM_CLOSE}));
+}
+
+TEST_F(WindowTest, PlusLinesCountFromTheFirstMainLoopFrame) {
+  ASSERT_TRUE(PLAT_ScriptLoadText("+1 keydown F1\n+2 close\n2 keydown F2\n"));
+  for (int i = 0; i < 4; i++) Pump();  // a splash's frames: "+" lines wait
+  EXPECT_EQ(Messages(), (std::vector<u32>{WM_KEYDOWN}));
+  g_seen.clear();
+  PLAT_ScriptMainLoopBegins();
+  Pump();
+  ASSERT_EQ(Messages(), (std::vector<u32>{WM_KEYDOWN}));
+  EXPECT_EQ(g_seen[0].wParam, (WPARAM)VK_F1);
+  PLAT_ScriptMainLoopBegins();  // only the first call counts
+  Pump();
+  EXPECT_EQ(Messages(), (std::vector<u32>{WM_KEYDOWN, WM_CLOSE}));
+  EXPECT_EQ(PLAT_ScriptFrame(), 6);  // the run's own count goes on
 }
 
 TEST_F(WindowTest, ScriptedFramesLastExactlyOneSixtieth) {

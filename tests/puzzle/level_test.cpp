@@ -3,6 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/core_test_util.h"
+#include "core/files.h"
+#include "core/log.h"
 #include "puzzle_fixture.h"
 
 namespace {
@@ -125,7 +128,17 @@ TEST_F(Level, LevelIdsThemesAndDecalSlots) {
   ASSERT_TRUE(Parse("DIM 10 DETAIL 1 1 1 1 4 1 1 1 1 0 0 DETAIL 1 1 1 1 2 1 1 1 1 0 0 DETAIL 1 1 1 1 4 1 1 1 1 0 0 "
                     "DETAIL 1 1 1 1 6 1 1 1 1 0 0 DETAIL 1 1 1 1 0 1 1 1 1 0 0 END"));
   events.clear();
-  GRID_AssignDecalTextures();
+  {  // the missing slot is reported between FATAL banners in the log
+    TempDir install, data;
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    ScopedCwd cwd(install.path());
+    ASSERT_TRUE(APP_InitPaths("Zembricks"));
+    GRID_AssignDecalTextures();
+    LOG_Close(false);
+    const std::string log = ReadFile(data.path() + "/Ostlewick/Zembricks/Log.txt");
+    EXPECT_NE(log.find("\\/ FATAL \\/ ***************************\r\nTOO MANY DECAL TEXTURES\r\n"),
+              std::string::npos) << log;
+  }
   EXPECT_EQ(GRID_Board.decals[0].slot, 19);
   EXPECT_EQ(GRID_Board.decals[1].slot, 20);
   EXPECT_EQ(GRID_Board.decals[2].slot, 19);

@@ -6,6 +6,8 @@
 
 #include "core/input.h"
 #include "core/timing.h"
+#include "graphics/font.h"
+#include "graphics/language.h"
 #include "platform/keys.h"
 #include "ui/widget.h"
 
@@ -201,6 +203,27 @@ TEST_F(WidgetTest, EditBoxTakesOneCharacterLessThanItsMaximum) {
         UI_EditBox(text, 20, 0.5f, 0.5f, 0.4f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
     }
     EXPECT_EQ(std::u16string(text), std::u16string(19, u'a'));
+}
+
+TEST_F(WidgetTest, EditBoxShowingALongLanguageEntryStaysInsideItsArrays) {
+    // A typed language id is shown as its entry, here far longer than the box's text.
+    const char glyphs[] =
+        "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n65, 10, 10, 0, 5, 10, 0, 10, 0\n"
+        "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
+    FontRecord* f = TXT_Font(0);
+    ASSERT_TRUE(TXT_ParseGlyphs(glyphs, sizeof glyphs - 1, 100, 100, 0.0f, false, f));
+    f->scale = 1.0f;
+    f->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    std::string language = "\xEF\xBB\xBF T_LONG \"" + std::string(1200, 'A') + "\"";
+    TXT_LoadLanguageData(reinterpret_cast<const u8*>(language.data()), u32(language.size()), nullptr, 0);
+    char16_t text[64] = u"T_LONG";
+    for (int i = 0; i < 2; ++i) {
+        Frame(0.5f, 0.5f, i == 0);
+        UI_EditBox(text, 32, 0.5f, 0.5f, 0.4f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    }
+    EXPECT_EQ(g_widgets.focusId, 1);
+    TXT_FreeFont(f);
 }
 
 TEST_F(WidgetTest, EditingKeysAndReturn) {
