@@ -47,6 +47,7 @@ class FastMoves : public PuzzleTest {
 
   // A random board: size, one of four wall layouts, then shapes of random kinds.
   void RandomBoard(i32 minW, i32 maxW, i32 minShapes, i32 maxShapes) {
+    UNDO_Clear();  // the last board's snapshots
     GRID_Init();
     BoardState& b = GRID_Board;
     b.width = Rand(minW, maxW);
