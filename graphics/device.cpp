@@ -164,6 +164,9 @@ void DEV_PlaceWindow(bool recentre) {
     g_App.windowX = g_Display.xOffset;
     g_App.windowY = g_Display.yOffset;
     PLAT_SetWindowOrigin(w, g_App.windowX, g_App.windowY);
+    // Shown only once it is full screen, so the desktop never sees a small window first.
+    PLAT_SetFullscreen(w, true);
+    PLAT_SetWindowStyle(w, WS_VISIBLE | WS_POPUP);
     PLAT_SetCursorPos(w, g_App.windowX + width / 2, g_App.windowY + height / 2);
     PLAT_SetCursorNone();
     return;
