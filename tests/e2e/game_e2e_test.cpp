@@ -43,7 +43,7 @@ std::string ReadText(const fs::path& p) {
 // The built main archive's entries: content id -> the file that was packed.
 std::map<std::string, std::string> Manifest() {
   std::map<std::string, std::string> out;
-  std::istringstream in(ReadText(fs::path(ZB_BINARY_DIR) / "content" / "Zembricks.manifest"));
+  std::istringstream in(ReadText(fs::path(ZB_CONTENT_BUILD_DIR) / "content" / "Zembricks.manifest"));
   std::string cid, path;
   while (in >> cid >> path) out[cid] = path;
   return out;

@@ -259,7 +259,7 @@ TEST_F(StartupRun, SceneContentPreloadsAndTheShutdownLogsTheRoutineStack) {
   // The game's own main archive with a level image and a puppet animation added.
   std::vector<LmoSource> entries;
   std::string error;
-  ASSERT_TRUE(LMOW_ReadManifest((fs::path(ZB_BINARY_DIR) / "content" / "Zembricks.manifest").c_str(), &entries,
+  ASSERT_TRUE(LMOW_ReadManifest((fs::path(ZB_CONTENT_BUILD_DIR) / "content" / "Zembricks.manifest").c_str(), &entries,
                                 &error)) << error;
   LevelImageBuilder level;
   level.text = "#SCALE 2\r\n";

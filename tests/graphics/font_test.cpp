@@ -318,7 +318,7 @@ TEST(GlyphFileTest, MalformedFilesAreRefused) {
 // The fonts baked at build time, read through the game's own loader.
 TEST(GlyphFileTest, BakedFontsCoverTheCharacterSetWithoutOverlaps) {
   for (const char* name : {"GAME", "ARIAL"}) {
-    const std::string base = std::string(ZB_BINARY_DIR) + "/content/fonts/";
+    const std::string base = std::string(ZB_CONTENT_BUILD_DIR) + "/content/fonts/";
     std::ifstream png(base + "TEX_FONT_" + name + ".png", std::ios::binary);
     std::ifstream txt(base + "TXT_FONT_" + name + ".txt", std::ios::binary);
     ASSERT_TRUE(png && txt) << name;

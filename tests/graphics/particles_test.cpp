@@ -273,7 +273,7 @@ bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 
 // Ten seconds of every effect compiled from the content sources stay finite.
 TEST_F(ParticleTest, ContentEffectsStayFinite) {
-  const std::string dir = std::string(ZB_BINARY_DIR) + "/content/particles/";
+  const std::string dir = std::string(ZB_CONTENT_BUILD_DIR) + "/content/particles/";
   const char* names[] = {"PFX_COMP_RED", "PFX_GONE_RED", "PFX_BADDIESEXPLO01"};
   i32 loaded = 0;
   for (const char* name : names) {

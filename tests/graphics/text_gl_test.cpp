@@ -64,7 +64,7 @@ class TextGlTest : public testing::Test {
     TXT_FreeFont(TXT_Font(2));
   }
   static void LoadFont(const char* name, i32 slotNumber, f32 scale, f32 lineHeight) {
-    const std::string dir = std::string(ZB_BINARY_DIR) + "/content/fonts/";
+    const std::string dir = std::string(ZB_CONTENT_BUILD_DIR) + "/content/fonts/";
     std::vector<u8> png = ReadFile(dir + "TEX_FONT_" + name + ".png");
     std::vector<u8> glyphs = ReadFile(dir + "TXT_FONT_" + name + ".txt");
     ASSERT_FALSE(png.empty() || glyphs.empty()) << name;
@@ -133,7 +133,7 @@ TEST_F(TextGlTest, TextBoxUnderAFlash) {
 // A completion burst of the content's effect, a moment after its start, drawn through
 // the material pass with the spark texture the build drew.
 TEST_F(TextGlTest, ParticleBurstFacesTheCamera) {
-  const std::string dir = std::string(ZB_BINARY_DIR) + "/content/particles/";
+  const std::string dir = std::string(ZB_CONTENT_BUILD_DIR) + "/content/particles/";
   std::vector<u8> png = ReadFile(dir + "TEX_PFX_RED.png");
   std::vector<u8> pfx = ReadFile(dir + "PFX_COMP_RED.pfx");
   ASSERT_FALSE(png.empty() || pfx.empty());

@@ -51,7 +51,7 @@ void Load(const char* name, const std::vector<u8>& png) {
 }
 
 std::string ReadBuilt(const std::string& name) {
-    std::ifstream in(std::string(ZB_BINARY_DIR) + "/content/fonts/" + name, std::ios::binary);
+    std::ifstream in(std::string(ZB_CONTENT_BUILD_DIR) + "/content/fonts/" + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
