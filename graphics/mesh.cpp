@@ -50,13 +50,18 @@ bool CheckSubRecord(const u8* image, u32 size, u64 at, u32 inner1, u32 inner2) {
 Vec3 VertexPos(const MeshRecord* m, u32 i, bool rest) {
   Vec3 p;
   u64 at = rest ? (u64)m->layout.restOffset + i * 12ull : (u64)m->layout.vertexOffset + i * 36ull;
+  // Indices come from the file: one past the vertices reads as the origin, never past the block.
+  if (at + 12 > m->size) return Vec3{0, 0, 0};
   std::memcpy(&p, m->image + at, 12);
   return p;
 }
 
 u16 IndexAt(const MeshRecord* m, u32 i) {
   u16 v;
-  std::memcpy(&v, m->image + m->layout.indexOffset + (u64)i * 2, 2);
+  // A subset's range comes from the file: past the block it reads as vertex 0.
+  u64 at = (u64)m->layout.indexOffset + (u64)i * 2;
+  if (at + 2 > m->size) return 0;
+  std::memcpy(&v, m->image + at, 2);
   return v;
 }
 
