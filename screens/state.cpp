@@ -198,6 +198,7 @@ bool GAME_Load() {
   APP_LogSupport();
   GRID_Init();
   PEV_InstallGameSink();
+  GAME_InstallPuzzleHooks();
   GRID_SetDrawing(true);
   TXT_Init();
   UI_InitSounds("SND_UIHOVER", "SND_UISELECT");
