@@ -201,6 +201,7 @@ bool GAME_Load() {
   GAME_InstallPuzzleHooks();
   GRID_SetDrawing(true);
   TXT_Init();
+  UI_InstallTextHooks();
   UI_InitSounds("SND_UIHOVER", "SND_UISELECT");
   PAG_LoadStyles();
   PAG_LoadTooltips();
