@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "puzzle/solver.h"
 #include "puzzle_fixture.h"
 
 namespace {
@@ -45,12 +46,14 @@ TEST_P(ShippedReplay, StoredSolutionCompletesThroughTheFrames) {
   std::istringstream moves(ReadAll(kLevels + "/" + GetParam() + ".moves"));
   i32 x, y;
   std::string path;
-  while (moves >> x >> y >> path) {
-    Drag(x, y, path);
+  std::vector<SolveMove> played;
+  while (moves >> x >> y >> path) played.push_back({x, y, path});
+  for (size_t i = 0; i < played.size(); i++) {
+    ASSERT_FALSE(GRID_IsBoardComplete()) << "complete before move " << i + 1;
+    Drag(played[i].x, played[i].y, played[i].steps);
     Settle();
-    GRID_UpdateComplete();
-    ASSERT_FALSE(GRID_Play.complete) << "complete before the last move";
   }
+  EXPECT_TRUE(GRID_IsBoardComplete());
   for (i32 i = 0; i < 5; i++) GRID_UpdateComplete();
   EXPECT_TRUE(GRID_Play.complete);
   EXPECT_EQ(UNDO_MovesTaken(), goal);
