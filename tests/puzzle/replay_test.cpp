@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "puzzle/solver.h"
 #include "puzzle_fixture.h"
 
 namespace {
@@ -32,7 +31,18 @@ std::string ReadAll(const std::string& path) {
   return ss.str();
 }
 
-class ShippedReplay : public PuzzleTest, public ::testing::WithParamInterface<std::string> {};
+class ShippedReplay : public PuzzleTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  // Frames at rest with the completion test after each, as the game runs it: one colour
+  // a frame, so only a board that holds complete for five frames in a row completes.
+  // (Testing once a move would join colours that passed on different boards.)
+  void SettleAsTheGame() {
+    for (i32 i = 0; i < 30; i++) {
+      Frame(-5, -5, false, false);
+      GRID_UpdateComplete();
+    }
+  }
+};
 
 TEST_P(ShippedReplay, StoredSolutionCompletesThroughTheFrames) {
   const std::string text = ReadAll(kLevels + "/" + GetParam() + ".lev");
@@ -42,19 +52,16 @@ TEST_P(ShippedReplay, StoredSolutionCompletesThroughTheFrames) {
   const i32 goal = GetParam() == "H27" ? (i32)std::count(stored.begin(), stored.end(), '\n') : GRID_Play.expertGoal;
   GRID_ResetPlay();
   UNDO_Clear();
-  Settle();
+  SettleAsTheGame();
   std::istringstream moves(ReadAll(kLevels + "/" + GetParam() + ".moves"));
-  i32 x, y;
+  i32 x, y, made = 0;
   std::string path;
-  std::vector<SolveMove> played;
-  while (moves >> x >> y >> path) played.push_back({x, y, path});
-  for (size_t i = 0; i < played.size(); i++) {
-    ASSERT_FALSE(GRID_IsBoardComplete()) << "complete before move " << i + 1;
-    Drag(played[i].x, played[i].y, played[i].steps);
-    Settle();
+  while (moves >> x >> y >> path) {
+    ASSERT_FALSE(GRID_Play.complete) << "complete after " << made << " moves, before the last";
+    Drag(x, y, path);
+    SettleAsTheGame();
+    made++;
   }
-  EXPECT_TRUE(GRID_IsBoardComplete());
-  for (i32 i = 0; i < 5; i++) GRID_UpdateComplete();
   EXPECT_TRUE(GRID_Play.complete);
   EXPECT_EQ(UNDO_MovesTaken(), goal);
 }
