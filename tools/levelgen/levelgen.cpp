@@ -96,7 +96,7 @@ void Carve(Board& b, i32 target) {
 }
 
 bool PlaceOne(Board& b, i32 type, i32 pw, i32 ph, i32 limit) {
-  for (i32 t = 0; t < 60; t++) {
+  for (i32 t = 0; t < 4 * b.w * b.h; t++) {
     i32 x = Rand(0, b.w - pw), y = Rand(0, b.h - ph);
     if (!b.Free(x, y, pw, ph)) continue;
     // Gems of one colour start apart.
