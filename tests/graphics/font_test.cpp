@@ -15,6 +15,7 @@
 #include "core/archive.h"
 #include "core/archive_write.h"
 #include "ui/page.h"
+#include "ui/widget.h"
 #include "graphics/batch.h"
 #include "graphics/font.h"
 #include "graphics/language.h"
@@ -271,6 +272,7 @@ TEST_F(FontTest, StyleItemSizesLastOnePrint) {
   ASSERT_EQ(chdir(folder.c_str()), 0);
   ASSERT_TRUE(LMO_FindArchives("ZEMB"));
   PAG_LoadStyles();
+  UI_InstallTextHooks();
   EXPECT_EQ(chdir(here), 0);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);

@@ -31,7 +31,18 @@ std::string ReadAll(const std::string& path) {
   return ss.str();
 }
 
-class ShippedReplay : public PuzzleTest, public ::testing::WithParamInterface<std::string> {};
+class ShippedReplay : public PuzzleTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  // Frames at rest with the completion test after each, as the game runs it: one colour
+  // a frame, so only a board that holds complete for five frames in a row completes.
+  // (Testing once a move would join colours that passed on different boards.)
+  void SettleAsTheGame() {
+    for (i32 i = 0; i < 30; i++) {
+      Frame(-5, -5, false, false);
+      GRID_UpdateComplete();
+    }
+  }
+};
 
 TEST_P(ShippedReplay, StoredSolutionCompletesThroughTheFrames) {
   const std::string text = ReadAll(kLevels + "/" + GetParam() + ".lev");
@@ -41,17 +52,16 @@ TEST_P(ShippedReplay, StoredSolutionCompletesThroughTheFrames) {
   const i32 goal = GetParam() == "H27" ? (i32)std::count(stored.begin(), stored.end(), '\n') : GRID_Play.expertGoal;
   GRID_ResetPlay();
   UNDO_Clear();
-  Settle();
+  SettleAsTheGame();
   std::istringstream moves(ReadAll(kLevels + "/" + GetParam() + ".moves"));
-  i32 x, y;
+  i32 x, y, made = 0;
   std::string path;
   while (moves >> x >> y >> path) {
+    ASSERT_FALSE(GRID_Play.complete) << "complete after " << made << " moves, before the last";
     Drag(x, y, path);
-    Settle();
-    GRID_UpdateComplete();
-    ASSERT_FALSE(GRID_Play.complete) << "complete before the last move";
+    SettleAsTheGame();
+    made++;
   }
-  for (i32 i = 0; i < 5; i++) GRID_UpdateComplete();
   EXPECT_TRUE(GRID_Play.complete);
   EXPECT_EQ(UNDO_MovesTaken(), goal);
 }
