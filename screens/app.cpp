@@ -295,6 +295,22 @@ void APP_InstallHooks() {
   g_AppHooks.loadingDraw = LOADING_Draw;
   g_AppHooks.profileName = PLR_CurrentName;
   g_AppHooks.profileFolder = PLR_FolderPath;
+  LmoContentSink sink = {};
+  sink.texture = TEX_Load;
+  sink.material = MTL_Load;
+  sink.sound = SND_Load;
+  sink.levelScene = LVL_Load;
+  sink.effect = PFX_Load;
+  sink.animation = PAN_Register;
+  sink.puppet = PUP_ContentStub;
+  sink.mesh = MESH_Load;
+  sink.parseMaterials = MTL_ParseAll;
+  sink.logMaterials = MTL_LogAll;
+  sink.slotHolds = TEX_SlotHolds;
+  sink.releaseSlot = TEX_Release;
+  sink.fillSlot = TEX_CreateFromMemory;
+  sink.nameSlot = TEX_SetName;
+  LMO_SetContentSink(sink);
 }
 
 int WinMain(void* instance, void* previous, const char* commandLine, int show) {
