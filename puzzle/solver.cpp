@@ -16,8 +16,8 @@
 
 namespace {
 
-// States a thread takes at a time; chunks in a batch, a thread: an eighth of the layer,
-// within these bounds (big batches wait less on the slowest thread, small ones hold less).
+// States a thread takes at a time; chunks in a batch, a thread: half the layer, within
+// these bounds (big batches wait less on the slowest thread, small ones hold less).
 const u32 kChunk = 64;
 const u32 kMinChunksPerThread = 8;
 const u32 kMaxChunksPerThread = 64;
@@ -28,12 +28,6 @@ const size_t kAhead = 8;
 f64 Now() {
   return std::chrono::duration<f64>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-struct Worker {
-  SFastBoard board;
-  SFastScratch* scratch = nullptr;
-  ~Worker() { SFAST_FreeScratch(scratch); }
-};
 
 // A successor on its way to the store; its key is kept apart, at `key`.
 struct Candidate {
@@ -52,6 +46,13 @@ struct Candidates {
     list.clear();
   }
   const u8* Key(const Candidate& c) const { return &keys[c.key]; }
+};
+
+struct Worker {
+  SFastBoard board;
+  SFastScratch* scratch = nullptr;
+  Candidates found;  // one state's successors
+  ~Worker() { SFAST_FreeScratch(scratch); }
 };
 
 struct Search {
@@ -147,7 +148,7 @@ class Pool {
     wake_.notify_all();
     task(0);
     // The others are usually about done: look a while before sleeping.
-    for (i32 spin = 0; spin < 20000 && busy_.load() != 0; spin++) std::this_thread::yield();
+    for (i32 spin = 0; spin < 200 && busy_.load() != 0; spin++) std::this_thread::yield();
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return busy_.load() == 0; });
   }
@@ -156,7 +157,7 @@ class Pool {
   void Loop(i32 t) {
     u64 seen = 0;
     for (;;) {
-      for (i32 spin = 0; spin < 20000 && round_.load() == seen; spin++) std::this_thread::yield();
+      for (i32 spin = 0; spin < 200 && round_.load() == seen; spin++) std::this_thread::yield();
       const std::function<void(i32)>* task;
       {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -181,88 +182,111 @@ class Pool {
 };
 
 // What one chunk of a parallel batch found: its successors not in the store when the batch
-// began, listed by shard too.
+// began, in order (keys at i * keyBytes), and, shard by shard, which ones with their hashes.
+struct ShardEntry {
+  u64 hash;
+  u32 index;
+};
+
 struct ChunkOut {
   Candidates found;
-  std::vector<u32> byShard[SolveStore::kShards];
+  std::vector<ShardEntry> byShard[SolveStore::kShards];
   u32 fresh = 0;          // candidates new to the store
   i64 firstComplete = -1;  // the first fresh one that completes the level
 };
 
+struct PendingKeys {
+  const std::vector<ChunkOut>* outs;
+  const std::vector<u64>* base;  // first pending number of each chunk
+  u32 chunks;
+  i32 keyBytes;
+};
+
+const u8* PendingKey(u32 p, const void* user) {
+  const PendingKeys& k = *static_cast<const PendingKeys*>(user);
+  const std::vector<u64>& base = *k.base;
+  const u32 c = (u32)(std::upper_bound(base.begin(), base.begin() + k.chunks + 1, (u64)p) - base.begin()) - 1;
+  return (*k.outs)[c].found.keys.data() + (size_t)(p - base[c]) * (size_t)k.keyBytes;
+}
+
 // A layer in batches of chunks. The threads expand chunks; then each thread takes shards
-// of the table and adds the batch's candidates of those shards in batch order, so the first
+// of the table and adds the batch's successors of those shards in batch order, so the first
 // of equal keys is the new one; then the new states are numbered in batch order. The states
 // get exactly the numbers one thread gives them: same states, same goal, same path.
-void ExpandLayerParallel(Search& s, std::vector<std::unique_ptr<Worker>>& workers, Pool& pool, u32 lo, u32 hi) {
+// `outs` is kept from layer to layer: its buffers keep their room.
+void ExpandLayerParallel(Search& s, std::vector<std::unique_ptr<Worker>>& workers, Pool& pool,
+                         std::vector<ChunkOut>& outs, u32 lo, u32 hi) {
   const i32 n = s.level.keyBytes;
   const u32 threads = (u32)workers.size();
   const u32 batchChunks = std::max(kMinChunksPerThread * threads,
-                                   std::min(kMaxChunksPerThread * threads, (hi - lo) / 8 / kChunk));
-  std::vector<ChunkOut> outs(batchChunks);
-  std::vector<Candidates> local(workers.size());
+                                   std::min(kMaxChunksPerThread * threads, (hi - lo) / 2 / kChunk));
+  if (outs.size() < batchChunks) outs.resize(batchChunks);
   std::vector<u64> base(batchChunks + 1), firstId(batchChunks + 1);
-  std::vector<const u8*> pendingKeys;
   for (u32 batch = lo; batch < hi; batch += kChunk * batchChunks) {
     const u32 end = std::min(hi, batch + kChunk * batchChunks);
     const u32 chunks = (end - batch + kChunk - 1) / kChunk;
     std::atomic<u32> next(0);
-    // 1. Expand, keeping the successors the store does not hold yet.
+    // 1. Expand, keeping the successors the store did not hold when the batch began,
+    // listed by shard too.
     pool.Run([&](i32 t) {
       Worker& w = *workers[(size_t)t];
-      Candidates& all = local[(size_t)t];
+      Candidates& all = w.found;
       for (u32 c; (c = next.fetch_add(1)) < chunks;) {
         ChunkOut& out = outs[c];
         out.found.Clear();
-        for (std::vector<u32>& v : out.byShard) v.clear();
-        all.Clear();
-        CollectSink sink = {&s, 0, &all};
+        for (std::vector<ShardEntry>& v : out.byShard) v.clear();
         const u32 a = batch + c * kChunk, b = std::min(end, a + kChunk);
         for (u32 id = a; id < b; id++) {
-          sink.parent = id;
+          all.Clear();
+          CollectSink sink = {&s, id, &all};
           ExpandOne(s, w, id, CollectEmit, &sink, true);
-        }
-        const size_t m = all.list.size();
-        for (size_t i = 0; i < m && i < kAhead; i++) s.store->Prefetch(all.list[i].hash);
-        for (size_t i = 0; i < m; i++) {
-          if (i + kAhead < m) s.store->Prefetch(all.list[i + kAhead].hash);
-          if (i + kAhead / 2 < m) s.store->PrefetchMatches(all.list[i + kAhead / 2].hash);
-          Candidate cand = all.list[i];
-          const u8* key = all.Key(cand);
-          if (s.store->Contains(key, cand.hash)) continue;
-          out.byShard[SolveStore::ShardOf(cand.hash)].push_back((u32)out.found.list.size());
-          cand.key = (u32)out.found.keys.size();
-          out.found.keys.insert(out.found.keys.end(), key, key + n);
-          out.found.list.push_back(cand);
+          const std::vector<Candidate>& list = all.list;
+          const size_t m = list.size();
+          for (size_t i = 0; i < m && i < kAhead; i++) s.store->Prefetch(list[i].hash);
+          for (size_t i = 0; i < m; i++) {
+            if (i + kAhead < m) s.store->Prefetch(list[i + kAhead].hash);
+            if (i + kAhead / 2 < m) s.store->PrefetchMatches(list[i + kAhead / 2].hash);
+            Candidate cand = list[i];
+            const u8* key = all.Key(cand);
+            if (s.store->Contains(key, cand.hash)) continue;
+            const u32 at = (u32)out.found.list.size();
+            out.byShard[SolveStore::ShardOf(cand.hash)].push_back({cand.hash, at});
+            cand.key = (u32)out.found.keys.size();
+            out.found.keys.insert(out.found.keys.end(), key, key + n);
+            out.found.list.push_back(cand);
+          }
         }
       }
     });
     base[0] = 0;
     for (u32 c = 0; c < chunks; c++) base[c + 1] = base[c] + outs[c].found.list.size();
-    pendingKeys.resize(base[chunks]);
-    for (u32 c = 0; c < chunks; c++)
-      for (size_t i = 0; i < outs[c].found.list.size(); i++)
-        pendingKeys[base[c] + i] = outs[c].found.Key(outs[c].found.list[i]);
-    s.store->BeginPending(pendingKeys.data());
-    // 2. Shard by shard, the first of equal keys in batch order is fresh.
+    PendingKeys pending = {&outs, &base, chunks, n};
+    s.store->BeginPending(PendingKey, &pending);
+    // 2. Shard by shard, the first of equal keys in batch order, not stored before, is fresh.
     next = 0;
     pool.Run([&](i32) {
       for (u32 sh; (sh = next.fetch_add(1)) < SolveStore::kShards;) {
         for (u32 c = 0; c < chunks; c++) {
           ChunkOut& out = outs[c];
-          const std::vector<u32>& mine = out.byShard[sh];
-          for (size_t k = 0; k < mine.size() && k < kAhead; k++) s.store->Prefetch(out.found.list[mine[k]].hash);
-          for (size_t k = 0; k < mine.size(); k++) {
-            if (k + kAhead < mine.size()) s.store->Prefetch(out.found.list[mine[k + kAhead]].hash);
-            Candidate& cand = out.found.list[mine[k]];
+          const std::vector<ShardEntry>& mine = out.byShard[sh];
+          const size_t m = mine.size();
+          for (size_t k = 0; k < m && k < kAhead; k++) s.store->Prefetch(mine[k].hash);
+          for (size_t k = 0; k < m; k++) {
+            if (k + kAhead < m) {
+              s.store->Prefetch(mine[k + kAhead].hash);
+              __builtin_prefetch(out.found.Key(out.found.list[mine[k + kAhead].index]));
+            }
+            Candidate& cand = out.found.list[mine[k].index];
             bool grew;
-            cand.fresh = s.store->AddPending(out.found.Key(cand), cand.hash, (u32)(base[c] + mine[k]), &cand.slot, &grew);
+            cand.fresh = s.store->AddPending(out.found.Key(cand), cand.hash, (u32)(base[c] + mine[k].index),
+                                             &cand.slot, &grew);
             if (!grew) continue;
             // The shard's table moved: find the places of its earlier new keys again.
             for (u32 c2 = 0; c2 <= c; c2++) {
               ChunkOut& o2 = outs[c2];
-              const std::vector<u32>& m2 = o2.byShard[sh];
+              const std::vector<ShardEntry>& m2 = o2.byShard[sh];
               for (size_t k2 = 0; k2 < (c2 == c ? k : m2.size()); k2++) {
-                Candidate& e = o2.found.list[m2[k2]];
+                Candidate& e = o2.found.list[m2[k2].index];
                 if (e.fresh) e.slot = s.store->SlotOf(o2.found.Key(e), e.hash);
               }
             }
@@ -389,11 +413,12 @@ SolveResult SOLVE_RunWith(const SolveOptions& options) {
   std::unique_ptr<Pool> pool;
   if (threads > 1) pool.reset(new Pool(threads));
   Candidates direct;
+  std::vector<ChunkOut> outs;
   u32 lo = 0, hi = 1;
   for (i32 depth = 0; lo < hi && s.goal == SolveStore::kNoParent && !s.bound; depth++) {
     res.depthReached = depth;
     if (threads > 1 && hi - lo >= std::max<u32>(1, options.parallelLayer)) {
-      ExpandLayerParallel(s, workers, *pool, lo, hi);
+      ExpandLayerParallel(s, workers, *pool, outs, lo, hi);
     } else {
       ExpandLayerDirect(s, main, direct, lo, hi);
     }

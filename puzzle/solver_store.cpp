@@ -128,7 +128,10 @@ bool SolveStore::Insert(const u8* key, u64 hash, u32 parent, u8 extra, u32* id) 
   return true;
 }
 
-void SolveStore::BeginPending(const u8* const* pendingKeys) { pending_ = pendingKeys; }
+void SolveStore::BeginPending(PendingKeyFn key, const void* user) {
+  pendingKey_ = key;
+  pendingUser_ = user;
+}
 
 bool SolveStore::AddPending(const u8* key, u64 hash, u32 pending, u32** slotOut, bool* grew) {
   Shard& s = shards_[ShardOf(hash)];
@@ -168,7 +171,7 @@ void SolveStore::WriteRecord(u32 id, const u8* key, u32 parent, u8 extra) {
 
 void SolveStore::Commit(u32 count) {
   count_ = count;
-  pending_ = nullptr;
+  pendingKey_ = nullptr;
 }
 
 // Twice the buckets (or more, for the keys to come), kept at most seven eighths full.

@@ -35,13 +35,14 @@ class SolveStore {
   bool Insert(const u8* key, u64 hash, u32 parent, u8 extra, u32* id);
 
   // A batch added by many threads. Keys of the batch are known by a pending number p
-  // (from 0) until they get their numbers; `pendingKeys[p]` is the key. One thread a
+  // (from 0) until they get their numbers; `key(p, user)` gives the key. One thread a
   // shard adds each key of the shard in batch order (AddPending): true when new, with the
   // place of its number in the table (*slot), which must be set (SetSlot) before the next
   // batch. When the shard grew (*grew), the places given before for that shard moved:
   // SlotOf finds them again. Then Reserve, each new key's record is written (WriteRecord)
   // under its number, and Commit takes the first `count` numbers into the store.
-  void BeginPending(const u8* const* pendingKeys);
+  typedef const u8* (*PendingKeyFn)(u32 p, const void* user);
+  void BeginPending(PendingKeyFn key, const void* user);
   bool AddPending(const u8* key, u64 hash, u32 pending, u32** slot, bool* grew);
   u32* SlotOf(const u8* key, u64 hash);
   static void SetSlot(u32* slot, u32 id) { *slot = id; }
@@ -65,7 +66,7 @@ class SolveStore {
   u8* Record(u32 id) const { return blocks_[id >> kBlockShift].get() + (size_t)(id & (kBlock - 1)) * recBytes_; }
   // The key under a number in the table: a record, or a pending key of the batch (the
   // batch's keys stand in the table as Size() + their pending number until numbered).
-  const u8* TableKey(u32 v) const { return v >= count_ ? pending_[v - count_] : Record(v); }
+  const u8* TableKey(u32 v) const { return v >= count_ ? pendingKey_(v - count_, pendingUser_) : Record(v); }
   static size_t Home(const Shard& s, u64 hash) { return (size_t)(((hash & 0xFFFFFFFFull) * s.count) >> 32); }
   static u8 Tag(u64 hash) {
     const u8 t = (u8)(hash >> 48);
@@ -79,5 +80,6 @@ class SolveStore {
   u32 count_ = 0;
   std::vector<std::unique_ptr<u8[]>> blocks_;
   Shard shards_[kShards];
-  const u8* const* pending_ = nullptr;
+  PendingKeyFn pendingKey_ = nullptr;
+  const void* pendingUser_ = nullptr;
 };
