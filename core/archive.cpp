@@ -11,7 +11,6 @@
 #include <strings.h>
 #include <vector>
 
-#include "audio/sound.h"
 #include "core/app.h"
 #include "core/error.h"
 #include "core/files.h"
@@ -19,14 +18,7 @@
 #include "core/memory.h"
 #include "core/text16.h"
 #include "core/token.h"
-#include "graphics/device.h"
-#include "graphics/material.h"
-#include "graphics/mesh.h"
-#include "graphics/particles.h"
-#include "graphics/texture.h"
 #include "platform/files.h"
-#include "scene/level.h"
-#include "scene/puppet.h"
 
 static_assert(sizeof(LmoHeader) == LMO_HEADER_SIZE, "archive header layout");
 static_assert(sizeof(LmoEntry) == LMO_ENTRY_SIZE, "archive entry layout");
@@ -40,6 +32,7 @@ CurrentContent g_Content = {"CID_NULL", nullptr, 0, 0};
 namespace {
 
 LmoArchive g_Archives[LMO_MAX_ARCHIVES];
+LmoContentSink g_Sink = {};
 i8 g_ArchiveCount = 0;
 i32 g_PreloadTotal = 0;
 i32 g_PreloadCounter = 0;
@@ -309,17 +302,20 @@ FILE* LMO_OpenCID(const char* cid, const char* mode) {
   return f;
 }
 
+void LMO_SetContentSink(const LmoContentSink& sink) { g_Sink = sink; }
+
 void LMO_LoadTempTexture(i32 slot, const char* cid) {
-  if (TEX_SlotHolds(slot, cid)) return;
+  if (!g_Sink.slotHolds || !g_Sink.releaseSlot || !g_Sink.fillSlot || !g_Sink.nameSlot) return;
+  if (g_Sink.slotHolds(slot, cid)) return;
   if (!LMO_CIDExists(cid)) return;
   u8* data = LMO_LoadCID(cid, false);
   if (!data || g_Content.size == 0) return;
   LOG_Print("Loading Temporary Texture : %s", cid);
-  TEX_Release(slot);
-  TEX_CreateFromMemory(slot, data, g_Content.size);
+  g_Sink.releaseSlot(slot);
+  g_Sink.fillSlot(slot, data, g_Content.size);
   char name[LMO_CID_SIZE];
   snprintf(name, sizeof name, "%s", cid);
-  TEX_SetName(slot, name);
+  g_Sink.nameSlot(slot, name);
 }
 
 bool LMO_PreloadType(const char* type, LmoLoader loader, bool keep) {
@@ -348,20 +344,36 @@ bool LMO_PreloadAll() {
   if (g_AppHooks.loadingInit) g_AppHooks.loadingInit();
   for (const ContentType& row : kContentTypes) {
     if (strcmp(row.type, "-M-") == 0) {
-      MTL_ParseAll();
+      if (g_Sink.parseMaterials) g_Sink.parseMaterials();
     } else if (!LMO_PreloadType(row.type, row.loader, row.keep)) {
       return false;
     }
   }
-  MTL_LogAll();
+  if (g_Sink.logMaterials) g_Sink.logMaterials();
   return true;
 }
 
-void LMO_LoadTEX() { TEX_Load(g_Content.cid, g_Content.data, g_Content.size); }
-void LMO_LoadMTL() { MTL_Load(g_Content.cid, reinterpret_cast<char*>(g_Content.data)); }
-void LMO_LoadSND() { SND_Load(g_Content.cid, g_Content.data, g_Content.size); }
-void LMO_LoadLVL() { LVL_Load(g_Content.data, g_Content.size); }
-void LMO_LoadPFX() { PFX_Load(g_Content.cid, g_Content.data, g_Content.size); }
-void LMO_LoadPAN() { PAN_Register(g_Content.cid, g_Content.data, g_Content.size); }
-void LMO_LoadPUP() { PUP_ContentStub(g_Content.cid, g_Content.data); }
-void LMO_LoadBFM() { MESH_Load(g_Content.cid, g_Content.data, g_Content.size); }
+void LMO_LoadTEX() {
+  if (g_Sink.texture) g_Sink.texture(g_Content.cid, g_Content.data, g_Content.size);
+}
+void LMO_LoadMTL() {
+  if (g_Sink.material) g_Sink.material(g_Content.cid, reinterpret_cast<char*>(g_Content.data));
+}
+void LMO_LoadSND() {
+  if (g_Sink.sound) g_Sink.sound(g_Content.cid, g_Content.data, g_Content.size);
+}
+void LMO_LoadLVL() {
+  if (g_Sink.levelScene) g_Sink.levelScene(g_Content.data, g_Content.size);
+}
+void LMO_LoadPFX() {
+  if (g_Sink.effect) g_Sink.effect(g_Content.cid, g_Content.data, g_Content.size);
+}
+void LMO_LoadPAN() {
+  if (g_Sink.animation) g_Sink.animation(g_Content.cid, g_Content.data, g_Content.size);
+}
+void LMO_LoadPUP() {
+  if (g_Sink.puppet) g_Sink.puppet(g_Content.cid, g_Content.data);
+}
+void LMO_LoadBFM() {
+  if (g_Sink.mesh) g_Sink.mesh(g_Content.cid, g_Content.data, g_Content.size);
+}

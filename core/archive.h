@@ -62,7 +62,29 @@ void LMO_LoadTempTexture(i32 slot, const char* cid);
 bool LMO_PreloadType(const char* type, LmoLoader loader, bool keep);
 bool LMO_PreloadAll();
 
-// The loaders of the content-type table.
+// Where content goes once read: the graphics, sound and scene modules above core.
+// The top installs this at start-up; by default the preload reads and keeps its
+// entries but hands them to nobody, so tests and tools run the archives alone.
+struct LmoContentSink {
+  i32 (*texture)(const char* cid, const u8* data, u32 size);
+  i32 (*material)(const char* cid, const char* text);
+  i32 (*sound)(const char* cid, const u8* data, u32 size);
+  void (*levelScene)(const u8* data, u32 size);
+  i32 (*effect)(const char* cid, const u8* data, u32 size);
+  i32 (*animation)(const char* cid, const u8* data, u32 size);
+  i32 (*puppet)(const char* cid, const u8* data);
+  i32 (*mesh)(const char* cid, u8* data, u32 size);
+  void (*parseMaterials)();  // where the "-M-" row stands
+  void (*logMaterials)();    // after the last row
+  // The temporary texture slots.
+  bool (*slotHolds)(i32 slot, const char* cid);
+  void (*releaseSlot)(i32 slot);
+  i32 (*fillSlot)(i32 slot, const u8* data, u32 size);
+  void (*nameSlot)(i32 slot, const char* name);
+};
+void LMO_SetContentSink(const LmoContentSink& sink);
+
+// The loaders of the content-type table: each passes the current content on.
 void LMO_LoadTEX();
 void LMO_LoadMTL();
 void LMO_LoadSND();

@@ -13,8 +13,6 @@
 #include "graphics/quad.h"
 #include "graphics/render.h"
 #include "graphics/texture.h"
-#include "ui/page.h"
-#include "ui/widget.h"
 
 namespace {
 
@@ -35,12 +33,14 @@ struct TextState {
   i32 effect;
   f32 effectTime;
   f32 angle, pivotX, pivotY;
-  const PageTextItem* style;
+  const TextStyle* style;  // &s_Style while a style is set
   FontRecord* font;
   f32 lineStartX;
 };
 
 FontRecord s_Fonts[TXT_FONT_SLOTS];
+TextStyle s_Style;
+TextHooks s_Hooks = {};
 TextState s_Text = {0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 1.0f, 0.0003f, -1, 0, 0.0f,
                     0.0f, 0.0f, 0.0f, nullptr, nullptr, -1.0f};
 
@@ -418,7 +418,12 @@ void TXT_SetEffect(i32 effect, f32 time) {
   s_Text.effectTime = time < 0.0f ? g_Time.realClock : time;
 }
 
-void TXT_SetBoxItem(const char* styleName) { s_Text.style = PAG_FindStyle(styleName); }
+void TXT_SetHooks(const TextHooks& hooks) { s_Hooks = hooks; }
+
+void TXT_SetBoxItem(const char* styleName) {
+  bool found = styleName && s_Hooks.findStyle && s_Hooks.findStyle(styleName, &s_Style);
+  s_Text.style = found ? &s_Style : nullptr;
+}
 
 void TXT_Reset() {
   s_Text.effect = 0;
@@ -655,5 +660,6 @@ void TXT_Print8(const char* text, f32 alpha, f32 sizeX, f32 sizeY, char align) {
 }
 
 void TXT_DrawBoxFrame(f32 alpha, i32 panelStyle) {
-  UI_Panel(panelStyle, s_Text.x, s_Text.y, s_Text.x + s_Text.w, s_Text.y + s_Text.h, alpha);
+  if (s_Hooks.drawFrame)
+    s_Hooks.drawFrame(panelStyle, s_Text.x, s_Text.y, s_Text.x + s_Text.w, s_Text.y + s_Text.h, alpha);
 }

@@ -66,6 +66,21 @@ void TXT_SetEffect(i32 effect, f32 time);
 void TXT_SetBoxItem(const char* styleName);
 void TXT_Reset();
 
+// A named text style of the pages: it replaces a print's colour, effect, blend and sizes.
+struct TextStyle {
+  f32 r, g, b;
+  i32 mode;
+  f32 sizeX, sizeY;
+  i32 blend;
+};
+// The UI above holds the styles and the panels a text box is framed with; it installs
+// these. With none, a style name changes nothing and a box has no frame.
+struct TextHooks {
+  bool (*findStyle)(const char* name, TextStyle* out);
+  void (*drawFrame)(i32 panelStyle, f32 x0, f32 y0, f32 x1, f32 y1, f32 alpha);
+};
+void TXT_SetHooks(const TextHooks& hooks);
+
 // Widest line, summed line heights and, with positions (room for capacity floats, at
 // least 2), the pen x before every glyph and space, each line closed by the x after it,
 // the whole list ended by -1. The text goes through TXT_Get, so it may grow: what does

@@ -17,7 +17,6 @@
 #include "puzzle/grid.h"
 #include "puzzle/view_hud.h"
 #include "puzzle/undo.h"
-#include "screens/state.h"
 
 const i32 GRID_LevelsPerMode[GRID_MODES] = {10, 40, 50, 60};
 
@@ -412,9 +411,16 @@ bool GRID_StartLevel(u8 testPlay) {
   return loaded;
 }
 
+namespace {
+GridScreenHooks g_ScreenHooks = {};
+}
+
+void GRID_SetScreenHooks(const GridScreenHooks& hooks) { g_ScreenHooks = hooks; }
+const GridScreenHooks& GRID_ScreenHooks() { return g_ScreenHooks; }
+
 void GRID_EnterLevel() {
   GRID_Play.elapsedTime = 0;
-  STATE_Set(STATE_GAME, false, false);
+  if (g_ScreenHooks.showGame) g_ScreenHooks.showGame();
   HUD_Reset();
   GRID_StartLevel(0);
 }

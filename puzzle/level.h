@@ -26,6 +26,24 @@ const char16_t* GRID_LevelFolder();
 // Starts the level of the play state; false when its level could not be read.
 bool GRID_StartLevel(u8 testPlay);
 void GRID_EnterLevel();
+
+// What the puzzle asks of the screens above it. The game screen installs these at
+// start-up; with none installed (tests of the board alone) play is never paused, no
+// best is known and no screen changes.
+struct GridScreenHooks {
+  void (*showGame)();
+  void (*showHowToPlay)();
+  // Records a completed level and shows what follows it (the map or the ending).
+  void (*levelLeft)(i32 mode, i32 level, i32 moves);
+  bool (*inGame)();
+  bool (*goalsShown)();
+  bool (*paused)();
+  void (*pause)();
+  // The profile's best for a level, 0 when none.
+  i32 (*bestMoves)(i32 mode, i32 level);
+};
+void GRID_SetScreenHooks(const GridScreenHooks& hooks);
+const GridScreenHooks& GRID_ScreenHooks();
 void GRID_LoadThemeTextures(const char* id);
 void GRID_AssignDecalTextures();
 // Builds the level id of a mode and level index ("T01", "E12"...); false for another mode.

@@ -21,7 +21,6 @@
 #include "puzzle/floortiles.h"
 #include "puzzle/grid.h"
 #include "puzzle/level.h"
-#include "screens/state.h"
 #include "ui/widget.h"
 
 EditorState EDIT_State = {EDIT_CUBES, 1234567, CT_RED, 1, 1, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f, 1, 0, 0, 0, -1, 0, 0, 0, -1};
@@ -313,7 +312,8 @@ void EDIT_CubeKeys() {
 }
 
 void EDIT_Update() {
-  if (g_Screen.state != STATE_GAME || !GRID_Play.editorFlag) return;
+  const GridScreenHooks& screens = GRID_ScreenHooks();
+  if (!screens.inGame || !screens.inGame() || !GRID_Play.editorFlag) return;
   EditorState& e = EDIT_State;
   UI_SetScale(0.3f);
   UI_SetAlpha(1.0f);

@@ -24,8 +24,6 @@
 #include "puzzle/view_bolt.h"
 #include "puzzle/view_cursor.h"
 #include "puzzle/view_edit.h"
-#include "screens/profile.h"
-#include "screens/state.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
 #include "ui/widget.h"
@@ -34,7 +32,6 @@ HudState HUD_State;
 
 namespace {
 constexpr i32 SLOT_PANEL = 39, SLOT_GLARE = 2;
-constexpr i32 kAllLevels = 160;
 
 struct HudButton {
   f32 uMin, vMin, uMax, vMax;
@@ -57,8 +54,13 @@ void PanelState() {
   QUAD_SetColour(b.groundR * 0.5f + 0.2f, b.groundG * 0.5f + 0.2f, b.groundB * 0.5f + 0.2f, 1);
 }
 
+bool Paused() {
+  const GridScreenHooks& s = GRID_ScreenHooks();
+  return s.paused && s.paused();
+}
+
 bool Playing() {
-  return !g_Screen.paused && !GRID_Play.complete;
+  return !Paused() && !GRID_Play.complete;
 }
 
 // Undo from the button or Ctrl+Z: only when the stack would act, so no flash or
@@ -85,7 +87,7 @@ void Press(i32 button, f32& h) {
   h = 0.5f;
   switch (button) {
     case HUD_HELP:
-      STATE_Set(STATE_HOWTOPLAY, false, false);
+      if (GRID_ScreenHooks().showHowToPlay) GRID_ScreenHooks().showHowToPlay();
       UI_PlaySelect();
       break;
     case HUD_UNDO: Undo(); break;
@@ -100,7 +102,7 @@ void Press(i32 button, f32& h) {
       }
       break;
     default:
-      g_Screen.paused = 1;
+      if (GRID_ScreenHooks().pause) GRID_ScreenHooks().pause();
       UI_PlaySelect();
       break;
   }
@@ -115,9 +117,8 @@ void PrintCounters(f32 slide) {
   else std::snprintf(text, sizeof text, "%d", taken);
   TXT_SetBox(0.06f, slide + 0.938f, 1.0f, slide + 1.0f);
   TXT_Print8(text, 1.0f, 0.35f, 0.42f, 'l');
-  const PlayerProfile* pr = PLR_Current();
-  i32 m = GRID_Play.mode, l = GRID_Play.levelIndex;
-  i32 best = pr && m >= 0 && m < PLR_MODES && l >= 0 && l < PLR_LEVELS ? pr->best[m][l] : 0;
+  const GridScreenHooks& screens = GRID_ScreenHooks();
+  i32 best = screens.bestMoves ? screens.bestMoves(GRID_Play.mode, GRID_Play.levelIndex) : 0;
   TXT_SetBox(0.06f, slide + 0.976f, 1.0f, slide + 1.0f);
   if (best == 0) {
     TXT_Print8("N/A", 1.0f, 0.32f, 0.42f, 'l');
@@ -144,13 +145,16 @@ void DrawPace(f32 slide) {
 }
 }  // namespace
 
-bool HUD_IsGoalsScreen() { return g_Screen.state == STATE_GOALS; }
+bool HUD_IsGoalsScreen() {
+  const GridScreenHooks& s = GRID_ScreenHooks();
+  return s.goalsShown && s.goalsShown();
+}
 
 void HUD_SetCamera() { GRID_SetBoardCamera(); }
 
 void HUD_Reset() {
   HudState& h = HUD_State;
-  GRID_Play.levelFade = g_Screen.state == STATE_GOALS ? 0.0f : 1.0f;
+  GRID_Play.levelFade = HUD_IsGoalsScreen() ? 0.0f : 1.0f;
   h.restartRequested = 0;
   CURSOR_Reset();
   MOUSE_SetPos(0.5f, 0.5f);
@@ -256,17 +260,10 @@ void PLAY_Frame() {
         p.leave = 0;
         HUD_Reset();
         GRID_ClearEffects();
-        // The profile keeps a completed flag beside the moves: 0 moves is a completion.
-        PlayerProfile* pr = PLR_Current();
-        bool first = PLR_RecordCompletion(pr, p.mode, p.levelIndex, UNDO_MovesTaken());
         p.mapAdvanceTimer = 0.01f;
         FX_DrawWhiteQuad(1.0f, 0.0003f);
-        if (first && PLR_CompletedCount(pr) >= kAllLevels) {
-          g_Screen.storyNumber = 2;
-          STATE_Set(STATE_STORY, false, false);
-        } else {
-          STATE_Set(STATE_MAP, false, false);
-        }
+        const GridScreenHooks& screens = GRID_ScreenHooks();
+        if (screens.levelLeft) screens.levelLeft(p.mode, p.levelIndex, UNDO_MovesTaken());
         return;
       }
     }

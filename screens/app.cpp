@@ -16,6 +16,7 @@
 #include "core/timing.h"
 #include "graphics/camera.h"
 #include "graphics/device.h"
+#include "graphics/language.h"
 #include "graphics/material.h"
 #include "graphics/mesh.h"
 #include "graphics/particle_draw.h"
@@ -290,11 +291,34 @@ bool APP_SaveAll() {
   return PLR_WriteFile(current);
 }
 
+namespace {
+const char* AdapterName() { return CardName; }
+}  // namespace
+
 void APP_InstallHooks() {
   g_AppHooks.loadingInit = LOADING_Init;
   g_AppHooks.loadingDraw = LOADING_Draw;
   g_AppHooks.profileName = PLR_CurrentName;
   g_AppHooks.profileFolder = PLR_FolderPath;
+  g_AppHooks.typedChar = TXT_NameCharAllowed;
+  g_AppHooks.toWindowed = DEV_ToWindowed;
+  g_AppHooks.cardName = AdapterName;
+  LmoContentSink sink = {};
+  sink.texture = TEX_Load;
+  sink.material = MTL_Load;
+  sink.sound = SND_Load;
+  sink.levelScene = LVL_Load;
+  sink.effect = PFX_Load;
+  sink.animation = PAN_Register;
+  sink.puppet = PUP_ContentStub;
+  sink.mesh = MESH_Load;
+  sink.parseMaterials = MTL_ParseAll;
+  sink.logMaterials = MTL_LogAll;
+  sink.slotHolds = TEX_SlotHolds;
+  sink.releaseSlot = TEX_Release;
+  sink.fillSlot = TEX_CreateFromMemory;
+  sink.nameSlot = TEX_SetName;
+  LMO_SetContentSink(sink);
 }
 
 int WinMain(void* instance, void* previous, const char* commandLine, int show) {

@@ -34,6 +34,32 @@ constexpr f32 kTipsDelay = 3.0f;
 constexpr f32 kMusicHold = 30.0f;
 
 const char* const kLevelTracks[3] = {"MUS_LEVEL01", "MUS_LEVEL02", "MUS_LEVEL03"};
+constexpr i32 kAllLevels = 160;
+
+void ShowGame() { STATE_Set(STATE_GAME, false, false); }
+void ShowHowToPlay() { STATE_Set(STATE_HOWTOPLAY, false, false); }
+bool InGame() { return g_Screen.state == STATE_GAME; }
+bool GoalsShown() { return g_Screen.state == STATE_GOALS; }
+bool Paused() { return g_Screen.paused != 0; }
+void Pause() { g_Screen.paused = 1; }
+
+i32 BestMoves(i32 mode, i32 level) {
+  const PlayerProfile* pr = PLR_Current();
+  return pr && mode >= 0 && mode < PLR_MODES && level >= 0 && level < PLR_LEVELS ? pr->best[mode][level] : 0;
+}
+
+// The profile keeps a completed flag beside the moves: 0 moves is a completion. The
+// first time the last level is done the ending story follows instead of the map.
+void LevelLeft(i32 mode, i32 level, i32 moves) {
+  PlayerProfile* pr = PLR_Current();
+  bool first = PLR_RecordCompletion(pr, mode, level, moves);
+  if (first && PLR_CompletedCount(pr) >= kAllLevels) {
+    g_Screen.storyNumber = 2;
+    STATE_Set(STATE_STORY, false, false);
+  } else {
+    STATE_Set(STATE_MAP, false, false);
+  }
+}
 
 // Takes this frame's Escape so that no later screen code sees it again.
 void TakeEscape() {
@@ -99,6 +125,19 @@ void GameOverlay() {
 }
 
 }  // namespace
+
+void GAME_InstallPuzzleHooks() {
+  GridScreenHooks hooks = {};
+  hooks.showGame = ShowGame;
+  hooks.showHowToPlay = ShowHowToPlay;
+  hooks.levelLeft = LevelLeft;
+  hooks.inGame = InGame;
+  hooks.goalsShown = GoalsShown;
+  hooks.paused = Paused;
+  hooks.pause = Pause;
+  hooks.bestMoves = BestMoves;
+  GRID_SetScreenHooks(hooks);
+}
 
 const char* GAME_LevelTrack(i32 track) { return kLevelTracks[(track % 3 + 3) % 3]; }
 

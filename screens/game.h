@@ -14,5 +14,9 @@ extern GameScreenState g_GameScreen;
 // The level track that entering the game screen plays next: "MUS_LEVEL01".."03".
 const char* GAME_LevelTrack(i32 track);
 
+// Lets the board view reach the screens: pause, how to play, the profile's best and
+// what follows a completed level.
+void GAME_InstallPuzzleHooks();
+
 void STATE_Game(i32 phase, f32 fade);
 void STATE_HowToPlay(i32 phase, f32 fade);

@@ -198,8 +198,10 @@ bool GAME_Load() {
   APP_LogSupport();
   GRID_Init();
   PEV_InstallGameSink();
+  GAME_InstallPuzzleHooks();
   GRID_SetDrawing(true);
   TXT_Init();
+  UI_InstallTextHooks();
   UI_InitSounds("SND_UIHOVER", "SND_UISELECT");
   PAG_LoadStyles();
   PAG_LoadTooltips();

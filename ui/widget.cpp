@@ -1,5 +1,6 @@
 // Immediate-mode widgets: buttons, check box, edit box, slider, label, panels.
 #include "ui/widget.h"
+#include "ui/page.h"
 
 #include <cmath>
 #include <cstring>
@@ -134,6 +135,22 @@ void UI_ResetFrameState() {
     w.focusId = -1;
     w.tooltipTimer = 0.0f;
     UI_BeginFrame();
+}
+
+namespace {
+bool FindTextStyle(const char* name, TextStyle* out) {
+  const PageTextItem* item = PAG_FindStyle(name);
+  if (!item) return false;
+  *out = {item->r, item->g, item->b, item->mode, item->sizeX, item->sizeY, item->blend};
+  return true;
+}
+}  // namespace
+
+void UI_InstallTextHooks() {
+  TextHooks hooks = {};
+  hooks.findStyle = FindTextStyle;
+  hooks.drawFrame = UI_Panel;
+  TXT_SetHooks(hooks);
 }
 
 void UI_InitSounds(const char* hoverCid, const char* selectCid) {

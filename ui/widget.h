@@ -37,6 +37,8 @@ extern WidgetState g_widgets;
 void UI_BeginFrame();
 void UI_ResetFrameState();
 void UI_InitSounds(const char* hoverCid, const char* selectCid);
+// Gives the text printer the pages' named styles and the panels its boxes are framed with.
+void UI_InstallTextHooks();
 void UI_SetAlpha(f32 a);
 void UI_SetAngle(f32 a);
 void UI_SetScale(f32 s);

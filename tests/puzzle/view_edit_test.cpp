@@ -7,6 +7,7 @@
 
 #include "core/input.h"
 #include "puzzle/view_edit.h"
+#include "screens/game.h"
 #include "screens/state.h"
 #include "view_fixture.h"
 
@@ -161,6 +162,7 @@ TEST_F(Editor, TwentyFirstDecalIsRefused) {
   GRID_Board.decalCount = GRID_MAX_DECALS;
   EDIT_State.tab = EDIT_DETAILS;
   g_Screen.state = STATE_GAME;
+  GAME_InstallPuzzleHooks();
   Key(0x2D);  // Insert
   HoverCell(1, 1);
   EDIT_Update();

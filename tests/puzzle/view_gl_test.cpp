@@ -21,6 +21,7 @@
 #include "puzzle/grid.h"
 #include "puzzle/view_board.h"
 #include "puzzle/view_hud.h"
+#include "screens/game.h"
 #include "screens/state.h"
 #include "support/screenshot.h"
 #include "support/test_images.h"
@@ -87,6 +88,7 @@ class ViewGl : public testing::Test {
     GRID_Input.pointX = GRID_Input.pointY = -5;
     GRID_Play = PlayState{};
     g_Screen.state = STATE_GAME;
+    GAME_InstallPuzzleHooks();
     g_Screen.paused = 0;
     RND_SetDefaults();
     DEV_SetViewport(-1, -1);

@@ -15,6 +15,7 @@
 #include "puzzle/grid.h"
 #include "puzzle/undo.h"
 #include "puzzle/view_hud.h"
+#include "screens/game.h"
 #include "screens/state.h"
 #include "ui/widget.h"
 
@@ -32,6 +33,7 @@ struct HudSounds : SoundBank {
     UI_InitSounds("SND_UIHOVER", "SND_UISELECT");
     g_Display = {1, 800, 600, 0, 0};
     g_Screen.state = STATE_GAME;
+    GAME_InstallPuzzleHooks();
     g_Screen.paused = 0;
     GRID_Play = PlayState{};
     HUD_State = HudState{};

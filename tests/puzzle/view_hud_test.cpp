@@ -5,6 +5,7 @@
 #include "core/input.h"
 #include "core/timing.h"
 #include "graphics/batch.h"
+#include "screens/game.h"
 #include "screens/state.h"
 #include "view_fixture.h"
 
@@ -18,6 +19,7 @@ class Hud : public ViewTest {
     std::memset(&g_Keys, 0, sizeof g_Keys);
     g_Screen.paused = 0;
     g_Screen.state = STATE_GAME;
+    GAME_InstallPuzzleHooks();
     HUD_State = HudState{};
     GRID_Play.levelFade = 0;
     Board("........\n"

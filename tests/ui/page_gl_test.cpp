@@ -94,6 +94,7 @@ protected:
         RND_ResetCache();
         RND_ReapplyModes();
         QUAD_Reset();
+        UI_InstallTextHooks();
 
         const u8 white[1][4] = {{255, 255, 255, 255}};
         const u8 bar[3][4] = {{60, 90, 150, 255}, {90, 140, 220, 255}, {40, 60, 110, 255}};
