@@ -63,11 +63,29 @@ TEST_F(Mp3Settings, OnlyEndKeepsTheFolderAndTurnsSwitchesOff) {
   EXPECT_EQ(std::u16string(u"/music"), std::u16string(s->folder));
 }
 
-TEST_F(Mp3Settings, WithoutAProfileNothingHappens) {
-  MP3_State()->playing = 1;
-  MP3_LoadSettings();
-  MP3_SaveSettings();
-  EXPECT_TRUE(MP3_IsPlaying());
+// The player's settings live beside the current profile, as "<profile>.Mp3"; with no
+// profile nothing is read or written.
+TEST_F(Mp3Settings, TheSettingsFileIsNamedAfterTheProfile) {
+  static std::u16string folder;
+  folder = PLAT_ToUtf16(dir.path.c_str());
+  const AppHooks saved = g_AppHooks;
+  Mp3PlayerState* s = MP3_State();
+  for (bool profile : {false, true}) {
+    g_AppHooks.profileName = profile ? +[]() -> const char16_t* { return u"Dee"; } : nullptr;
+    g_AppHooks.profileFolder = []() -> const char16_t* { return folder.c_str(); };
+    STR16_Copy(s->folder, MP3_FOLDER_SIZE, u"/songs");
+    s->random = 0;
+    s->playing = 1;
+    MP3_SaveSettings();
+    EXPECT_EQ(profile, !Text("Dee.Mp3").empty());
+    STR16_Copy(s->folder, MP3_FOLDER_SIZE, u"/elsewhere");
+    s->random = 1;
+    MP3_LoadSettings();
+    EXPECT_EQ(std::u16string(profile ? u"/songs" : u"/elsewhere"), std::u16string(s->folder)) << profile;
+    EXPECT_EQ(profile ? 0 : 1, s->random) << profile;
+  }
+  EXPECT_NE(std::string::npos, Text("Dee.Mp3").find("PLAYING"));
+  g_AppHooks = saved;
 }
 
 }  // namespace

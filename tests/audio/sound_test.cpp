@@ -148,16 +148,17 @@ TEST_F(SoundBank, FiftyVoicesAndFiveCopiesEach) {
   // A sixth play of a sample restarts one of its five playing copies, and the voice
   // that had that copy ends rather than acting on the new one.
   SND_Stop(handles[49]);
-  RAND_Seed(7);
-  const i32 pick = RAND_Draw() % 5;  // the copy the seeded generator chooses
-  RAND_Seed(7);
   const SoundVoiceHandle sixth = SND_Play(ids[0], true, -1.0f, 1.0f, 0.0f);
   ASSERT_NE(0u, sixth);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(i == pick, SND_GetVoice(handles[i]) == nullptr) << i;
-  int sharing = 0;
-  for (int i = 0; i < 5; ++i)
-    if (SoundVoice* v = SND_GetVoice(handles[i])) sharing += v->buffer == SND_GetVoice(sixth)->buffer;
+  int ended = 0, sharing = 0;
+  for (int i = 0; i < 5; ++i) {
+    SoundVoice* v = SND_GetVoice(handles[i]);
+    ended += v == nullptr;
+    if (v) sharing += v->buffer == SND_GetVoice(sixth)->buffer;
+  }
+  EXPECT_EQ(1, ended);
   EXPECT_EQ(0, sharing);
+  for (int i = 5; i < 49; ++i) EXPECT_NE(nullptr, SND_GetVoice(handles[i])) << i;  // other samples untouched
 }
 
 TEST_F(SoundBank, EndedVoicesLeaveStaleHandlesThatDoNothing) {

@@ -215,12 +215,54 @@ TEST_F(FontTest, FontNumbersOutsideTheTableMeanTheFirstFont) {
   EXPECT_EQ(Print(u"A", 'l').size(), 1u);
 }
 
-TEST_F(FontTest, EffectsMoveTheGlyphQuad) {
-  for (i32 effect = 1; effect <= 3; ++effect) {
-    TXT_SetEffect(effect, 0.4f);
-    std::vector<Quad> q = Print(u"A", 'l');
-    ASSERT_EQ(q.size(), 1u);
-    EXPECT_TRUE(std::fabs(q[0].x0 - 0.1f) > 1e-4 || std::fabs(q[0].y0 - 0.05f) > 1e-4) << effect;
+// Each effect scales the glyph quad about its centre, turns it and lifts it by the
+// amounts of its formula at the given time and glyph index; pulse also lightens the
+// colour towards white. Expected figures worked out by hand from the formulas.
+TEST_F(FontTest, EffectsScaleTurnLiftAndLightenTheGlyphQuad) {
+  struct Case {
+    const char* name;
+    i32 effect;
+    f32 time;
+    i32 glyph;  // the glyph index looked at ("AA": 0 or 1)
+    f32 scale, angle, lift;  // lift in screen heights
+    f32 lighten;  // share of the way to white
+  } cases[] = {
+      {"bounce", 1, 0.0f, 0, 1.2f, 0.0043927f, 0.0043927f, 0},  // a = sin(0.1) x 0.044, r = 0.1
+      {"wobble", 2, 0.0f, 0, 1.4f, 0.2f, 0, 0},
+      {"wobble, second glyph", 2, 0.0f, 1, 1.0f + 0.4f * 0.5403023f, 0.2f * 0.5403023f, 0, 0},  // cos 1
+      {"pulse at its peak", 3, 1.0f / 6.0f, 0, 1.5f, -0.25f, 0, 0.5f},  // p = 0.25, s = 0.5
+      {"pulse below zero", 3, 0.0f, 1, 1.0f, 0.1469463f, 0, 0},  // p = -0.1 keeps its sign
+      {"unknown effect", 4, 0.3f, 0, 1.0f, 0, 0, 0},
+  };
+  auto vertices = [&](size_t index) {
+    std::vector<ScreenVertex> v(4);
+    size_t n = 0;
+    for (const RecordedCall& c : dev.calls) {
+      if (c.name != "DrawPrimitiveUP" || c.data.size() < sizeof(ScreenVertex) * 4) continue;
+      if (n++ == index) std::memcpy(v.data(), c.data.data(), sizeof(ScreenVertex) * 4);
+    }
+    return v;
+  };
+  const f32 r = 0.2f, g = 0.4f, b = 0.6f;
+  for (const Case& c : cases) {
+    TXT_SetColour(r, g, b);
+    Print(u"AA", 'l');
+    const std::vector<ScreenVertex> rest = vertices(c.glyph);
+    TXT_SetColour(r, g, b);
+    TXT_SetEffect(c.effect, c.time);
+    Print(u"AA", 'l');
+    const std::vector<ScreenVertex> got = vertices(c.glyph);
+    f32 cx = 0, cy = 0;
+    for (const ScreenVertex& v : rest) cx += v.x / 4, cy += v.y / 4;
+    const f32 cosA = std::cos(c.angle), sinA = std::sin(c.angle);
+    for (i32 k = 0; k < 4; k++) {
+      const f32 dx = (rest[k].x - cx) * c.scale, dy = (rest[k].y - cy) * c.scale;
+      EXPECT_NEAR(got[k].x, cx + cosA * dx - sinA * dy, 0.01f) << c.name << " vertex " << k;
+      EXPECT_NEAR(got[k].y, cy + sinA * dx + cosA * dy - c.lift * 600.0f, 0.01f) << c.name << " vertex " << k;
+    }
+    const f32 want[3] = {r + (1 - r) * c.lighten, g + (1 - g) * c.lighten, b + (1 - b) * c.lighten};
+    for (i32 k = 0; k < 3; k++)
+      EXPECT_NEAR((got[0].diffuse >> (16 - 8 * k)) & 0xFF, want[k] * 255.0f, 1.01f) << c.name << " channel " << k;
   }
   // The print put the effect back: the next glyph sits where layout puts it.
   std::vector<Quad> q = Print(u"A", 'l');

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -183,11 +184,17 @@ TEST_F(WindowTest, ScriptedFramesLastExactlyOneSixtieth) {
   }
 }
 
-TEST_F(WindowTest, RealCounterRuns) {
-  EXPECT_GT(PLAT_CounterFrequency(), 0u);
+TEST_F(WindowTest, RealCounterRunsAtItsFrequency) {
+  ASSERT_GT(PLAT_CounterFrequency(), 0u);
   u64 a = PLAT_Counter();
+  struct timespec nap = {0, 30 * 1000 * 1000};
+  while (nanosleep(&nap, &nap) != 0) {
+  }
   u64 b = PLAT_Counter();
-  EXPECT_GE(b, a);
+  // At least the 30 ms slept; the upper bound only catches a wrong frequency.
+  const double ms = (double)(b - a) * 1000.0 / (double)PLAT_CounterFrequency();
+  EXPECT_GE(ms, 30.0);
+  EXPECT_LT(ms, 3000.0);
 }
 
 TEST_F(WindowTest, AcceleratorTurnsAltF4IntoItsCommand) {

@@ -90,6 +90,58 @@ TEST_F(Completion, PageShowsAfterOneSecondWithMovesTimeAndGoal) {
   UNDO_State.depth = 0;
 }
 
+TEST_F(Completion, ExpertGoalIsAchievedUpToTheGoalItself) {
+  struct Case {
+    i32 taken;
+    const char* line;
+  } cases[] = {{4, "EXPERT GOAL ACHIEVED !"}, {5, "EXPERT GOAL ACHIEVED !"}, {6, "EXPERT GOAL MISSED !"}};
+  std::string expert;
+  for (const Case& c : cases) {
+    Board("........\nR1R2....\n........\n");
+    PEV_SetSink(
+        [](const PuzzleEvent& ev, void* user) -> i32 {
+          if (ev.kind == PEV_COMPLETE_PAGE) *static_cast<std::string*>(user) = ev.texts[3];
+          return 0;
+        },
+        &expert);
+    expert.clear();
+    GRID_Play.expertGoal = 5;
+    UNDO_State.depth = c.taken + 1;  // the start position and one snapshot a move
+    GRID_Input.frameSeconds = 0.5f;
+    Tests(5 + 3);
+    EXPECT_EQ(expert, c.line) << c.taken << " moves";
+    UNDO_State.depth = 0;
+  }
+}
+
+// Once complete, nothing moves and the clock stops: a Metal cube stays where it is.
+TEST_F(Completion, NothingMovesAndTheClockStopsAfterCompletion) {
+  Board(
+      "................\n"
+      "................\n"
+      "................\n"
+      "................\n"
+      "R1R2............\n"
+      "........M3......\n");
+  Settle();
+  for (i32 i = 0; i < 5; i++) {
+    Frame(-5, -5, false, false);
+    GRID_UpdateComplete();
+  }
+  ASSERT_TRUE(GRID_Play.complete);
+  Settle();
+  const f32 elapsed = GRID_Play.elapsedTime;
+  const i32 taken = UNDO_MovesTaken();
+  Drag(4, 0, "RRU");
+  Settle();
+  ASSERT_NE(ShapeAt(4, 0), nullptr);
+  EXPECT_EQ(ShapeAt(4, 0)->type, CT_METAL);
+  EXPECT_EQ(ShapeAt(5, 0), nullptr);
+  EXPECT_EQ(UNDO_MovesTaken(), taken);
+  EXPECT_EQ(GRID_Play.elapsedTime, elapsed);
+  EXPECT_EQ(GRID_State.grabbedShape, GRID_NONE);
+}
+
 TEST_F(Completion, ACompletionBeforeTheFirstSnapshotShowsNoMovesTaken) {
   Board("........\nR1R2....\n........\n");
   ASSERT_EQ(UNDO_MovesTaken(), -1);

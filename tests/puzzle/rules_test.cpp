@@ -239,6 +239,62 @@ INSTANTIATE_TEST_SUITE_P(
                  1, 0, "L", "........\n........\n........\n........\n..#.....\n........\n", "SND_RUNEEXPLO"}),
     [](const ::testing::TestParamInfo<RuneCase>& i) { return std::string(i.param.name); });
 
+// A bomb goes off when it comes to rest beside a wall or a board edge on any side,
+// and opens the floor around it; in open floor it stays.
+TEST_F(Rules, BombGoesOffAgainstEachWallSideAndEachBoardEdge) {
+  const char* e = "................\n";
+  struct Case {
+    const char* name;
+    std::string board;
+    i32 bombX, bombY;
+    const char* step;
+  } cases[] = {
+      {"wall left", std::string(e) + e + e + "..##..*1........\n" + e + e, 3, 2, "L"},
+      {"wall right", std::string(e) + e + e + "..*1..##........\n" + e + e, 1, 2, "R"},
+      {"wall above", std::string(e) + e + "....##..........\n" + "..*1............\n" + e + e, 1, 2, "R"},
+      {"wall below", std::string(e) + e + e + "..*1............\n" + "....##..........\n" + e, 1, 2, "R"},
+      {"top edge", std::string("..*1............\n") + e + e + e + e + e, 1, 5, "R"},
+      {"right edge", std::string(e) + e + e + "............*1..\n" + e + e, 6, 2, "R"},
+  };
+  for (const Case& c : cases) {
+    Board(c.board);
+    i32 taken = 0;
+    ASSERT_TRUE(SOLVE_PlayMove(c.bombX, c.bombY, c.step, &taken)) << c.name;
+    EXPECT_EQ(taken, 1) << c.name;
+    EXPECT_TRUE(Saw(PEV_SOUND, "SND_RUNEEXPLO")) << c.name;
+    EXPECT_EQ(Types().find('*'), std::string::npos) << c.name;  // the bomb is gone
+    EXPECT_EQ(Types().find('#'), std::string::npos) << c.name;  // and the wall beside it
+  }
+  Board(std::string(e) + e + e + "..*1............\n" + e + e);
+  i32 taken = 0;
+  ASSERT_TRUE(SOLVE_PlayMove(1, 2, "R", &taken));
+  EXPECT_FALSE(Saw(PEV_SOUND, "SND_RUNEEXPLO"));
+  EXPECT_NE(Types().find('*'), std::string::npos);
+}
+
+// The lock sound marks a group that took in a new member; a group that only steps
+// stays silent, whatever its size.
+TEST_F(Rules, LockSoundOnlyWhenTheGroupGainsAMember) {
+  struct Case {
+    const char* name;
+    const char* board;
+    i32 x, y;
+    bool locked;
+  } cases[] = {
+      {"single steps", "........\n..R1....\n........\n", 1, 1, false},
+      {"pair steps", "........\n........\nR1R2....\n", 1, 0, false},
+      {"three in an L step", "........\nR3......\nR1R2....\n", 1, 0, false},
+      {"pair meets a third", "........\n........\nR1R2..R3\n", 1, 0, true},
+      {"single meets one", "........\n........\nR1..R2..\n", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    Board(c.board);
+    Drag(c.x, c.y, "R");
+    Settle();
+    EXPECT_EQ(Saw(PEV_SOUND, "SND_LOCKED"), c.locked) << c.name;
+  }
+}
+
 TEST_F(Rules, AddOnMixedColoursShowsTheFirstDifferingColour) {
   Board("..R3....\n+1..B2..\n........\n");
   i32 taken;

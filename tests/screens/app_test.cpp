@@ -2,6 +2,11 @@
 // a quit ends the wait of a minimised window.
 #include "screens/app.h"
 #include "core/config.h"
+#include "core/core_test_util.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "graphics/device.h"
+#include "platform/d3d/recording.h"
 #include "core/input.h"
 #include "core/timing.h"
 #include "platform/script.h"
@@ -111,10 +116,41 @@ TEST_F(AppTest, MenuAndDragLoopsFreezeTheFrameTime) {
   EXPECT_EQ(g_Time.fixedStepMs, 0.0);
 }
 
-TEST_F(AppTest, MaximiseInFullScreenDoesNothingAndIsRefused) {
-  g_Display.windowed = 0;
+// Maximise is the switch to full screen: the device is reset for it and the choice is
+// saved at once; in full screen it does nothing.
+TEST_F(AppTest, MaximiseSwitchesTheWindowToFullScreenAndSavesIt) {
+  TempDir install, data;
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  ScopedCwd cwd(install.path());
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  const std::string settings = data.path() + "/Ostlewick/Zembricks/Settings.txt";
+  RecordingObject d3d;
+  D3D_SetObjectForTests(&d3d);
+  g_Display = {1, 800, 600, 0, 0};
+  ASSERT_EQ(DEV_GameInit(), D3D_OK);
+  RecordingDevice* dev = d3d.device;
+  ASSERT_NE(dev, nullptr);
+  ASSERT_EQ(dev->params.windowed, 1u);
+  unlink(settings.c_str());  // whatever the start-up wrote
+
   EXPECT_EQ(Send(WM_SYSCOMMAND, SC_MAXIMIZE), 1);
   EXPECT_EQ(g_Display.windowed, 0);
+  EXPECT_EQ(dev->Count("Reset"), 1u);
+  EXPECT_EQ(dev->params.windowed, 0u);
+  EXPECT_EQ(g_App.ready, 1);  // the mode change went through
+  EXPECT_EQ(ReadFile(settings), "#WINDOWED(0)\r\n#WIDTH(800)\r\n#HEIGHT(600)\r\n");
+  g_Display.windowed = 1;  // what the next start would read back
+  ASSERT_TRUE(CFG_ReadSettings());
+  EXPECT_EQ(g_Display.windowed, 0);
+
+  unlink(settings.c_str());
+  EXPECT_EQ(Send(WM_SYSCOMMAND, SC_MAXIMIZE), 1);
+  EXPECT_EQ(dev->Count("Reset"), 1u);
+  EXPECT_FALSE(Exists(settings));
+
+  LOG_Close(false);
+  DEV_SetDeviceForTests(nullptr);
+  D3D_SetObjectForTests(nullptr);
   g_Display.windowed = 1;
 }
 

@@ -102,7 +102,7 @@ TEST(DirList, NamesAreConvertedFromUtf8) {
     EXPECT_EQ(Name(1), u"caf\u00e9");
 }
 
-TEST(DirList, SortTakesLettersAsLowerCaseAndStopsAtTheSwapLimit) {
+TEST(DirList, SortTakesLettersAsLowerCase) {
     g_DirList.count = 0;
     LIST_Add(u"beta", nullptr, 1);
     LIST_Add(u"Alpha", "x", 1);
@@ -112,18 +112,39 @@ TEST(DirList, SortTakesLettersAsLowerCaseAndStopsAtTheSwapLimit) {
     EXPECT_EQ(Name(1), u"alpha");
     EXPECT_EQ(Name(2), u"beta");
     EXPECT_STREQ(g_DirList.entries[2].icon, "");
-    // 100 names in reverse order need 4950 swaps: the sort stops early.
-    g_DirList.count = 0;
-    char16_t n[4] = {0, 0, 0, 0};
-    for (int i = 99; i >= 0; --i) {
-        n[0] = char16_t(u'A' + i / 10);
-        n[1] = char16_t(u'0' + i % 10);
-        EXPECT_TRUE(LIST_Add(n, nullptr, 1));
+}
+
+// n names in reverse order: pass k swaps n - k neighbours and carries the largest
+// name left to the end. The sort stops after the pass whose swaps bring the total to
+// 1,000 or more, so after p passes the first n - p names are still reversed.
+TEST(DirList, SortStopsAfterThePassThatReachesAThousandSwaps) {
+    auto key = [](int i) {
+        std::u16string s;
+        s += char16_t(u'A' + i / 10);
+        s += char16_t(u'0' + i % 10);
+        return s;
+    };
+    struct Case {
+        int names, passes;
+    } cases[] = {
+        {100, 11},  // 945 swaps after 10 passes, 1,034 after 11
+        {71, 16},   // exactly 1,000 after 16 passes: the sort stops there
+        {65, 19},   // exactly 999 after 18 passes: one more pass
+        {44, 43},   // 946 swaps sort it completely
+    };
+    for (const Case& c : cases) {
+        g_DirList.count = 0;
+        for (int i = c.names - 1; i >= 0; --i) ASSERT_TRUE(LIST_Add(key(i).c_str(), nullptr, 1));
+        EXPECT_EQ(LIST_Add(u"more", nullptr, 1), c.names < 100);  // the list holds 100 names
+        g_DirList.count = c.names;
+        LIST_Sort(0, c.names - 1);
+        const int unsorted = c.names - c.passes;
+        for (int i = 0; i < c.names; ++i) {
+            const int want = i < unsorted ? unsorted - 1 - i : i;
+            ASSERT_EQ(Name(i), key(want)) << c.names << " names, position " << i;
+        }
     }
-    EXPECT_FALSE(LIST_Add(u"full", nullptr, 1));
     EXPECT_FALSE(LIST_Add(nullptr, nullptr, 1));
-    LIST_Sort(0, 99);
-    EXPECT_NE(Name(0), u"A0");
 }
 
 TEST(DirList, DrivesAreTheHomeFolderAndTheRoot) {

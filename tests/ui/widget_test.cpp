@@ -105,8 +105,10 @@ TEST_F(WidgetTest, HotKeyStoresTheValueWithoutClicking) {
     EXPECT_EQ(g_widgets.clickedValue, 11);
 }
 
-TEST_F(WidgetTest, HoverSoundOncePerApproach) {
-    // Resting hover scale is 1.0; it plays as hovering begins from rest.
+// The hover scale decides when the hover sound may play again (the sound itself is
+// counted on a real sample bank in widget_audio_test).
+TEST_F(WidgetTest, HoverScaleRisesAndIsBackAtRestOnlyAfterALongRest) {
+    // Resting hover scale is 1.0; hovering raises it.
     Frame(0.5f, 0.5f);
     UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
     EXPECT_GT(g_widgets.hoverScale[1], 1.001f);

@@ -1,0 +1,450 @@
+// The game on a real X desktop: a virtual X server (Xvfb) of its own with a window
+// manager (openbox). The default full-screen start must cover the desktop with the
+// back buffer scaled in, its aspect kept; windowed must be a framed window of the
+// back buffer's size; and the options page's switches between them must keep both
+// right. The window is read with the X tools (xwininfo, xprop, xwd).
+//
+// The run is held still while the window is read: the script writes a picture to an
+// ordinary file and, on the next frame, to a named pipe, where the game waits until
+// the test reads it.
+#include "support/e2e_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace e2e;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDesktopW = 1600, kDesktopH = 900;  // wider than 4:3, so full screen has bars
+constexpr int kSettleSeconds = 20;                // the window manager's answer to a change
+
+std::string FindTool(const char* name) {
+  const char* path = getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const fs::path p = fs::path(dir.empty() ? "." : dir) / name;
+    if (access(p.c_str(), X_OK) == 0) return p.string();
+  }
+  return "";
+}
+
+std::vector<std::string> EnvWith(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; e++) {
+    std::string kv = *e;
+    bool replaced = false;
+    for (const std::string& x : extra) replaced |= kv.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+    if (!replaced) env.push_back(kv);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+// Starts a program with its output going to `log` (and with fd 3 = `fd3` when set).
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const fs::path& log,
+            int fd3 = -1) {
+  std::vector<std::string> env = EnvWith(extraEnv), argv = args;
+  std::vector<char*> envp, argp;
+  for (std::string& s : env) envp.push_back(&s[0]);
+  envp.push_back(nullptr);
+  for (std::string& s : argv) argp.push_back(&s[0]);
+  argp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; i++) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// What an X tool printed on its standard output.
+std::string Output(const std::vector<std::string>& args, const std::string& display) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return "";
+  std::vector<std::string> env = EnvWith({"DISPLAY=" + display}), argv = args;
+  std::vector<char*> envp, argp;
+  for (std::string& s : env) envp.push_back(&s[0]);
+  envp.push_back(nullptr);
+  for (std::string& s : argv) argp.push_back(&s[0]);
+  argp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  char buf[65536];
+  ssize_t n;
+  while (rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+  close(fds[0]);
+  if (rc == 0) waitpid(pid, nullptr, 0);
+  return out;
+}
+
+// Polls until `done` holds or the time is up; true when it held.
+bool WaitUntil(int seconds, const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// A virtual X server on a free display with openbox managing it.
+class Desktop {
+ public:
+  bool Start(const fs::path& dir, std::string* why) {
+    const std::string xvfb = FindTool("Xvfb"), openbox = FindTool("openbox");
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return *why = "no pipe", false;
+    xvfb_ = Spawn({xvfb, "-displayfd", "3", "-screen", "0",
+                   std::to_string(kDesktopW) + "x" + std::to_string(kDesktopH) + "x24", "-nolisten", "tcp"},
+                  {}, dir / "xvfb.log", fds[1]);
+    close(fds[1]);
+    // The server writes its display number once it accepts clients.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (xvfb_ > 0 && number.find('\n') == std::string::npos && Clock::now() < deadline) {
+      if (poll(&p, 1, 100) <= 0) continue;
+      char c;
+      if (read(fds[0], &c, 1) != 1) break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) return *why = "Xvfb did not start: " + ReadText(dir / "xvfb.log"), false;
+    display_ = ":" + number.substr(0, number.find('\n'));
+    fs::create_directories(dir / "wm");
+    wm_ = Spawn({openbox}, {"DISPLAY=" + display_, "HOME=" + (dir / "wm").string(),
+                            "XDG_CONFIG_HOME=" + (dir / "wm").string()},
+                dir / "openbox.log");
+    // Managing once it has announced itself on the root window.
+    if (!WaitUntil(20, [&] {
+          return Output({FindTool("xprop"), "-root", "_NET_SUPPORTING_WM_CHECK"}, display_).find("window id") !=
+                 std::string::npos;
+        }))
+      return *why = "openbox did not start: " + ReadText(dir / "openbox.log"), false;
+    return true;
+  }
+  ~Desktop() {
+    Stop(wm_);
+    Stop(xvfb_);
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t xvfb_ = -1, wm_ = -1;
+  std::string display_;
+};
+
+// The game's window as the X server and the window manager see it.
+struct WindowState {
+  std::string id;  // empty: no managed window
+  bool viewable = false;
+  int x = 0, y = 0, width = 0, height = 0;  // the client area on the screen
+  bool fullScreenState = false;
+  int frame[4] = {0, 0, 0, 0};  // left, right, top, bottom decoration
+  int minW = 0, minH = 0, maxW = 0, maxH = 0;  // size hints; 0 when not given
+  std::string text;  // what the tools printed, for the failure messages
+};
+
+int After(const std::string& text, const std::string& label) {
+  size_t at = text.find(label);
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + label.size());
+}
+
+void SizeHint(const std::string& hints, const std::string& label, int* w, int* h) {
+  size_t at = hints.find(label);
+  if (at == std::string::npos) return;
+  std::sscanf(hints.c_str() + at + label.size(), " %d by %d", w, h);
+}
+
+WindowState ReadWindow(const std::string& display) {
+  WindowState s;
+  const std::string clients = Output({FindTool("xprop"), "-root", "_NET_CLIENT_LIST"}, display);
+  const size_t hash = clients.find("# ");
+  if (hash == std::string::npos) return s.text = clients, s;
+  s.id = clients.substr(hash + 2, clients.find_first_of(",\n", hash) - hash - 2);
+  if (s.id.rfind("0x", 0) != 0) return s.id.clear(), s.text = clients, s;
+  const std::string info = Output({FindTool("xwininfo"), "-id", s.id}, display);
+  const std::string props =
+      Output({FindTool("xprop"), "-id", s.id, "_NET_WM_STATE", "_NET_FRAME_EXTENTS", "WM_NORMAL_HINTS"}, display);
+  s.text = info + props;
+  s.viewable = info.find("Map State: IsViewable") != std::string::npos;
+  s.x = After(info, "Absolute upper-left X:");
+  s.y = After(info, "Absolute upper-left Y:");
+  s.width = After(info, "Width:");
+  s.height = After(info, "Height:");
+  s.fullScreenState = props.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+  size_t extents = props.find("_NET_FRAME_EXTENTS(CARDINAL) =");
+  if (extents != std::string::npos)
+    std::sscanf(props.c_str() + extents + 30, " %d, %d, %d, %d", &s.frame[0], &s.frame[1], &s.frame[2],
+                &s.frame[3]);
+  SizeHint(props, "program specified minimum size:", &s.minW, &s.minH);
+  SizeHint(props, "program specified maximum size:", &s.maxW, &s.maxH);
+  return s;
+}
+
+struct Mode {
+  const char* name;
+  bool fullScreen;
+  int width, height;  // the back buffer
+};
+
+// What is wrong with the window for the mode; empty when nothing is.
+// Full screen: the whole desktop, marked full screen, free for the manager to size.
+// Windowed: the back buffer's size, framed, not resizable, centred on the desktop.
+std::string Problems(const WindowState& s, const Mode& m) {
+  std::ostringstream out;
+  auto want = [&](bool ok, const char* what) {
+    if (!ok) out << what << "; ";
+  };
+  want(!s.id.empty(), "no managed window");
+  if (s.id.empty()) return out.str();
+  want(s.viewable, "not viewable");
+  if (m.fullScreen) {
+    want(s.fullScreenState, "no _NET_WM_STATE_FULLSCREEN");
+    want(s.x == 0 && s.y == 0 && s.width == kDesktopW && s.height == kDesktopH, "does not cover the desktop");
+    // A size limit must leave the desktop's size allowed.
+    want(s.maxW == 0 || (s.maxW >= kDesktopW && s.maxH >= kDesktopH), "held smaller than the desktop");
+    return out.str();
+  }
+  want(!s.fullScreenState, "marked full screen");
+  want(s.width == m.width && s.height == m.height, "not the back buffer's size");
+  want(s.frame[2] > 0, "no title bar");
+  // No sizing border: the manager may not resize it.
+  want(s.minW == m.width && s.minH == m.height && s.maxW == m.width && s.maxH == m.height, "resizable");
+  // Centred, give or take the frame the manager adds.
+  want(std::abs(s.x + s.width / 2 - kDesktopW / 2) <= s.frame[0] + s.frame[1] + 1 &&
+           std::abs(s.y + s.height / 2 - kDesktopH / 2) <= s.frame[2] + s.frame[3] + 1,
+       "not centred");
+  return out.str();
+}
+
+// A window's picture from xwd: R, G, B, A bytes, top row first.
+Picture ReadXwd(const std::string& bytes, std::string* why) {
+  Picture out;
+  auto u32At = [&](size_t i) {
+    const u8* b = (const u8*)bytes.data() + 4 * i;
+    return (u32)b[0] << 24 | (u32)b[1] << 16 | (u32)b[2] << 8 | b[3];  // the header is big-endian
+  };
+  if (bytes.size() < 100) return *why = "no xwd output", out;
+  const u32 headerSize = u32At(0), format = u32At(2), width = u32At(4), height = u32At(5), byteOrder = u32At(7),
+            bpp = u32At(11), stride = u32At(12), masks[3] = {u32At(14), u32At(15), u32At(16)}, colours = u32At(19);
+  if (format != 2 || bpp != 32) return *why = "xwd: not a 32-bit ZPixmap", out;
+  const size_t data = (size_t)headerSize + (size_t)colours * 12;
+  if (width == 0 || height == 0 || data + (size_t)stride * height > bytes.size() || stride < width * 4)
+    return *why = "xwd: truncated", out;
+  out.width = width;
+  out.height = height;
+  out.rgba.resize((size_t)width * height * 4);
+  for (u32 y = 0; y < height; y++)
+    for (u32 x = 0; x < width; x++) {
+      const u8* p = (const u8*)bytes.data() + data + (size_t)y * stride + x * 4;
+      const u32 v = byteOrder == 0 ? (u32)p[3] << 24 | (u32)p[2] << 16 | (u32)p[1] << 8 | p[0]
+                                   : (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3];
+      for (int c = 0; c < 3; c++) {
+        u32 m = masks[c], shift = 0;
+        while (m && !(m & 1)) m >>= 1, shift++;
+        out.rgba[((size_t)y * width + x) * 4 + c] = (u8)(m ? ((v >> shift) & m) * 255 / m : 0);
+      }
+      out.rgba[((size_t)y * width + x) * 4 + 3] = 255;
+    }
+  return out;
+}
+
+// The back buffer's colour at a point between its pixel centres (linear filtering).
+void Sample(const Picture& p, double u, double v, double rgb[3]) {
+  u = std::fmax(0.0, std::fmin(u, p.width - 1.0));
+  v = std::fmax(0.0, std::fmin(v, p.height - 1.0));
+  const u32 x0 = (u32)u, y0 = (u32)v, x1 = std::min(x0 + 1, p.width - 1), y1 = std::min(y0 + 1, p.height - 1);
+  const double fx = u - x0, fy = v - y0;
+  for (int c = 0; c < 3; c++) {
+    auto at = [&](u32 x, u32 y) { return (double)p.rgba[((size_t)y * p.width + x) * 4 + c]; };
+    rgb[c] = (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) + (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
+  }
+}
+
+// The window shows the back buffer as large as fits with its aspect kept, centred,
+// and black around it.
+void ExpectScaledIn(const Picture& window, const Picture& back) {
+  ASSERT_FALSE(back.rgba.empty());
+  ASSERT_FALSE(window.rgba.empty());
+  const double s = std::fmin((double)window.width / back.width, (double)window.height / back.height);
+  const double w = back.width * s, h = back.height * s;
+  const double left = (window.width - w) / 2, top = (window.height - h) / 2;
+  u32 bars = 0, barsLit = 0, inside = 0, differing = 0;
+  for (u32 y = 0; y < window.height; y += 3)
+    for (u32 x = 0; x < window.width; x += 3) {
+      const u8* px = &window.rgba[((size_t)y * window.width + x) * 4];
+      const bool out = x + 2 < left || x > left + w + 1 || y + 2 < top || y > top + h + 1;
+      const bool edge = !out && (x < left + 2 || x + 2 > left + w || y < top + 2 || y + 2 > top + h);
+      if (out) {
+        bars++;
+        barsLit += px[0] > 8 || px[1] > 8 || px[2] > 8;
+      } else if (!edge) {
+        double rgb[3];
+        Sample(back, (x + 0.5 - left) / s - 0.5, (y + 0.5 - top) / s - 0.5, rgb);
+        inside++;
+        differing += std::fabs(px[0] - rgb[0]) > 24 || std::fabs(px[1] - rgb[1]) > 24 || std::fabs(px[2] - rgb[2]) > 24;
+      }
+    }
+  EXPECT_EQ(barsLit, 0u) << "of " << bars << " points outside the picture";
+  EXPECT_LT(differing, inside / 50) << "of " << inside << " points inside the picture";
+}
+
+class DisplayModesRun : public RunTest {
+ protected:
+  // Creates the pipe and writes the two script lines of a stop.
+  void AddStop(Script& s, const std::string& name) {
+    ASSERT_EQ(mkfifo((root / (name + ".pipe")).c_str(), 0600), 0);
+    s.Line(s.Frame(), "screenshot " + (root / (name + ".png")).string());
+    s.Line(s.Frame() + 1, "screenshot " + (root / (name + ".pipe")).string());
+    s.Wait(2);
+  }
+  // True once the game has reached the stop: it cannot go on until Release.
+  bool Reached(Game& game, const std::string& name) {
+    const fs::path png = root / (name + ".png");
+    return WaitUntil(kRunSeconds, [&] { return fs::exists(png) || !game.Running(); }) && fs::exists(png);
+  }
+  // Lets the game past the stop by reading its picture from the pipe.
+  bool Release(Game& game, const std::string& name) {
+    int fd = open((root / (name + ".pipe")).c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool gotData = false, done = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(kRunSeconds);
+    while (!done && Clock::now() < deadline && game.Running()) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[65536];
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) gotData = true;
+      else if (n == 0 && gotData) done = true;  // the game closed its end
+    }
+    close(fd);
+    return done;
+  }
+};
+
+TEST_F(DisplayModesRun, FullScreenCoversTheDesktopAndWindowedIsTheBackBufferBothWays) {
+  std::string missing;
+  for (const char* tool : {"Xvfb", "openbox", "xwininfo", "xprop", "xwd"})
+    if (FindTool(tool).empty()) missing += std::string(" ") + tool;
+  if (!missing.empty()) GTEST_SKIP() << "needs an X desktop to run on; missing:" << missing;
+
+  Desktop desktop;
+  std::string why;
+  ASSERT_TRUE(desktop.Start(root, &why)) << why;
+  CopyBuiltArchives();
+
+  const Mode modes[] = {
+      {"full screen at the start", true, 800, 600},
+      {"windowed from the options page", false, 800, 600},
+      {"windowed at the higher resolution", false, 1024, 768},
+      {"full screen again from the options page", true, 1024, 768},
+  };
+  const std::string options = "PAG_OPTIONS";
+  // Per mode a stop to read the window, then, ten frames drawn later, one to read its
+  // picture. The main loop starts once the logo is skipped and the loading is done.
+  Script s(30, true);  // the welcome page fades in
+  for (int i = 0; i < 4; i++) {
+    if (i == 1) {
+      s.Type("Ann");
+      s.Click(At("PAG_PIWELCOME", "create"));
+      s.Wait(10);
+      s.Click(At("PAG_MAINMENU", "options"));
+      s.Wait(10);
+      s.Click(At(options, "full"));
+    } else if (i == 2) {
+      s.Click(At(options, "high"));
+    } else if (i == 3) {
+      s.Click(At(options, "full"));
+    }
+    AddStop(s, "window" + std::to_string(i));
+    s.Wait(10);
+    AddStop(s, "picture" + std::to_string(i));
+  }
+  s.Click(At(options, "done"));
+  s.Click(At("PAG_MAINMENU", "quit"));
+  s.Wait(30);
+  s.Close();  // only reached when the quit did not work
+  ASSERT_FALSE(HasFatalFailure());
+
+  std::unique_ptr<Game> game = Start("130 down left\n131 up left\n" + s.Text(), {"SDL_VIDEODRIVER=x11", "DISPLAY=" + desktop.Display()});
+  ASSERT_TRUE(game->Started());
+  for (int i = 0; i < 4; i++) {
+    const Mode& m = modes[i];
+    SCOPED_TRACE(m.name);
+    const std::string stop = "window" + std::to_string(i), shot = "picture" + std::to_string(i);
+    ASSERT_TRUE(Reached(*game, stop)) << ReadText(root / "stderr.txt");
+    // The manager answers a change in its own time: the game waits meanwhile.
+    WindowState state;
+    WaitUntil(kSettleSeconds, [&] { return Problems(state = ReadWindow(desktop.Display()), m).empty(); });
+    EXPECT_EQ(Problems(state, m), "") << state.text;
+    ASSERT_FALSE(state.id.empty());
+    ASSERT_TRUE(Release(*game, stop));
+
+    ASSERT_TRUE(Reached(*game, shot)) << ReadText(root / "stderr.txt");
+    const Picture window = ReadXwd(Output({FindTool("xwd"), "-id", state.id, "-silent"}, desktop.Display()), &why);
+    ASSERT_TRUE(Release(*game, shot));
+    ASSERT_FALSE(window.rgba.empty()) << why;
+    ExpectNotBlank(root / (shot + ".png"), m.width, m.height);
+    const Picture back = ReadPicture(root / (shot + ".png"));
+    ExpectScaledIn(window, back);
+  }
+
+  const RunResult r = game->Wait();
+  ASSERT_FALSE(r.timedOut) << r.stderrText;
+  EXPECT_TRUE(r.exited && r.status == 0) << r.stderrText;
+  ExpectNoSanitizerReport(r);
+  const std::string log = Log();
+  EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+  // The last mode is what the settings keep.
+  const std::string settings = ReadText(DataDir() / "Settings.txt");
+  EXPECT_NE(settings.find("#WINDOWED(0)\r\n#WIDTH(1024)\r\n#HEIGHT(768)"), std::string::npos) << settings;
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+#include "support/e2e_harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/d3d/image.h"
+#include "support/screenshot.h"
+#include "ui/page.h"
+
+extern char** environ;
+
+namespace e2e {
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::map<std::string, std::string> Manifest() {
+  std::map<std::string, std::string> out;
+  std::istringstream in(ReadText(fs::path(ZB_CONTENT_BUILD_DIR) / "content" / "Zembricks.manifest"));
+  std::string cid, path;
+  while (in >> cid >> path) out[cid] = path;
+  return out;
+}
+
+bool ItemCentre(const std::string& page, const char* item, Point* out) {
+  std::string text = ReadText(Manifest()[page]);
+  PAG_ResetAll();
+  PAG_Select(0);
+  PAG_Parse(text.data(), (u32)text.size());
+  if (const PageTextItem* t = PAG_FindText(item, 0)) {
+    *out = {t->x, t->y};
+    return true;
+  }
+  if (const PagePictureItem* p = PAG_FindPicture(item, 0)) {
+    *out = {p->x, p->y};
+    return true;
+  }
+  return false;
+}
+
+float ItemSizeY(const std::string& page, const char* item) {
+  Point unused;
+  if (!ItemCentre(page, item, &unused)) return 0.0f;
+  const PageTextItem* t = PAG_FindText(item, 0);
+  return t ? t->sizeY : 0.0f;
+}
+
+int StartupFrames() {
+  int entries = (int)Manifest().size();
+  return 130 + 2 * entries + 60;  // the click past the logo, loading frames, a margin
+}
+
+void Script::Line(int at, const std::string& what) {
+  text_ += (mainLoop_ ? "+" : "") + std::to_string(at) + " " + what + "\n";
+}
+
+void Script::Move(Point p, int at) { Line(at, "move " + std::to_string(p.x) + " " + std::to_string(p.y)); }
+
+void Script::Click(Point p, int wait) {
+  Move(p, frame_);
+  Line(frame_ + 2, "down left");
+  Line(frame_ + 3, "up left");
+  frame_ += wait;
+}
+
+void Script::DoubleClick(Point p) {
+  Move(p, frame_);
+  Line(frame_ + 2, "down left");
+  Line(frame_ + 3, "up left");
+  Line(frame_ + 5, "down left");
+  Line(frame_ + 6, "up left");
+  frame_ += 16;
+}
+
+void Script::Type(const std::string& s) {
+  Line(frame_, "text " + s);
+  frame_ += (int)s.size() + 4;
+}
+
+void Script::Key(const std::string& key, int wait) {
+  Line(frame_, "keydown " + key);
+  Line(frame_ + 1, "keyup " + key);
+  frame_ += wait;
+}
+
+void Script::Shot(const fs::path& p) {
+  Line(frame_, "screenshot " + p.string());
+  frame_ += 2;
+}
+
+Game::~Game() {
+  if (pid_ > 0 && !ended_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+  }
+}
+
+bool Game::Running() {
+  if (pid_ <= 0 || ended_) return false;
+  if (waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+  return !ended_;
+}
+
+RunResult Game::Wait(int seconds) {
+  RunResult r;
+  if (pid_ <= 0) return r;
+  r.started = true;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (Running()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+      ended_ = true;
+      r.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  r.exited = !r.timedOut && WIFEXITED(status_);
+  r.status = r.exited ? WEXITSTATUS(status_) : -1;
+  r.stderrText = ReadText(stderrPath_);
+  return r;
+}
+
+void RunTest::SetUp() {
+  char tmpl[] = "/tmp/zb_e2e_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  root = tmpl;
+  install = root / "install";
+  for (const char* d : {"install", "data", "config", "home"}) fs::create_directories(root / d);
+}
+
+void RunTest::TearDown() {
+  std::error_code ec;
+  if (!getenv("ZB_KEEP_E2E")) fs::remove_all(root, ec);
+}
+
+void RunTest::CopyBuiltArchives() {
+  for (const fs::directory_entry& e : fs::directory_iterator(ZB_BINARY_DIR))
+    if (e.path().extension() == ".lmo") fs::copy_file(e.path(), install / e.path().filename());
+}
+
+std::unique_ptr<Game> RunTest::Start(const std::string& script, const std::vector<std::string>& extra) {
+  WriteText(root / "script.txt", script);
+  std::vector<std::string> env;
+  static const char* const kDrop[] = {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "ZEMBRICKS_SCRIPT=", "DISPLAY=",
+                                      "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "HOME=",
+                                      "ASAN_OPTIONS="};
+  for (char** e = environ; *e; e++) {
+    std::string kv = *e;
+    bool drop = false;
+    for (const char* d : kDrop) drop |= kv.rfind(d, 0) == 0;
+    if (!drop) env.push_back(kv);
+  }
+  // In the sanitizer build: content blocks that loaders keep live until the process
+  // ends by design, so only memory errors and undefined behaviour are reported.
+  const char* asan = getenv("ASAN_OPTIONS");
+  const std::vector<std::string> defaults{
+      "XDG_DATA_HOME=" + (root / "data").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+      "ZEMBRICKS_SCRIPT=" + (root / "script.txt").string(), "HOME=" + (root / "home").string(),
+      "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+      std::string("ASAN_OPTIONS=") + (asan && asan[0] ? std::string(asan) + ":" : "") + "detect_leaks=0"};
+  for (const std::string& kv : defaults) {
+    const std::string name = kv.substr(0, kv.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& mine : extra) replaced |= mine.rfind(name, 0) == 0;
+    if (!replaced) env.push_back(kv);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  std::vector<char*> envp;
+  for (std::string& s : env) envp.push_back(&s[0]);
+  envp.push_back(nullptr);
+
+  std::string exe = std::string(ZB_BINARY_DIR) + "/zembricks";
+  const fs::path errPath = root / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // The game finds its install folder as the current folder.
+  const fs::path oldCwd = fs::current_path();
+  fs::current_path(install);
+  char* argv[] = {&exe[0], nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+  fs::current_path(oldCwd);
+  posix_spawn_file_actions_destroy(&actions);
+  return std::make_unique<Game>(rc == 0 ? pid : -1, errPath);
+}
+
+RunResult RunTest::Run(const std::string& script, const std::vector<std::string>& env) {
+  return Start(script, env)->Wait();
+}
+
+Point RunTest::At(const std::string& page, const char* item) {
+  Point p{-1, -1};
+  EXPECT_TRUE(ItemCentre(page, item, &p)) << page << " " << item;
+  return p;
+}
+
+Picture ReadPicture(const fs::path& png) {
+  Picture out;
+  const std::string bytes = ReadText(png);
+  D3dDecodedImage image;
+  if (bytes.empty() || D3D_Failed(D3D_DecodeImage((const u8*)bytes.data(), (u32)bytes.size(), &image)) ||
+      image.format != (u32)D3DFMT_A8R8G8B8)
+    return out;
+  out.width = image.width;
+  out.height = image.height;
+  out.rgba.resize(image.bits.size());
+  for (size_t i = 0; i + 3 < out.rgba.size(); i += 4) {
+    out.rgba[i] = image.bits[i + 2];
+    out.rgba[i + 1] = image.bits[i + 1];
+    out.rgba[i + 2] = image.bits[i];
+    out.rgba[i + 3] = 255;
+  }
+  return out;
+}
+
+void ExpectNotBlank(const fs::path& png, u32 width, u32 height) {
+  const Picture p = ReadPicture(png);
+  ASSERT_FALSE(p.rgba.empty()) << "not a picture: " << png;
+  ASSERT_EQ(p.width, width);
+  ASSERT_EQ(p.height, height);
+  u32 differing = 0;
+  for (size_t i = 4; i + 3 < p.rgba.size(); i += 4) differing += std::memcmp(&p.rgba[i], &p.rgba[0], 3) != 0;
+  EXPECT_GT(differing, width * height / 100) << "the frame is (nearly) one colour: " << png;
+}
+
+void ExpectStoredPicture(const fs::path& png, const char* name, u32 budget) {
+  const Picture p = ReadPicture(png);
+  ASSERT_FALSE(p.rgba.empty()) << "not a picture: " << png;
+  ScreenshotResult r = SCREENSHOT_Compare(name, p.rgba.data(), p.width, p.height, 8, budget);
+  EXPECT_TRUE(r.matches) << r.message;
+}
+
+void ExpectNoSanitizerReport(const RunResult& r) {
+  EXPECT_EQ(r.stderrText.find("Sanitizer"), std::string::npos) << r.stderrText;
+  EXPECT_EQ(r.stderrText.find("runtime error:"), std::string::npos) << r.stderrText;
+}
+
+}  // namespace e2e

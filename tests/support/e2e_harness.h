@@ -1,0 +1,132 @@
+// Whole-program runs of build/zembricks for the end-to-end suites: a sandbox of
+// install, data, configuration and home folders, the script of frame-numbered input,
+// the run itself with a watchdog, and the checks of the pictures a run writes.
+// Click positions come from the built pages, read with the game's own page reader.
+#pragma once
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/types.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& p);
+void WriteText(const fs::path& p, const std::string& text);
+
+// The built main archive's entries: content id -> the file that was packed.
+std::map<std::string, std::string> Manifest();
+
+struct Point {
+  float x, y;
+};
+
+// An item's centre on a built page as the game reads it; false when the page has no
+// such item.
+bool ItemCentre(const std::string& page, const char* item, Point* out);
+// The height of a text item (0 when there is none).
+float ItemSizeY(const std::string& page, const char* item);
+
+// The first frame after the click past the logo and the loading bar, with a margin.
+int StartupFrames();
+
+// Builds a script of frame-numbered events with room between the steps. Frames count
+// from the run's start, or with `mainLoop` from the main loop's first frame.
+class Script {
+ public:
+  explicit Script(int start, bool mainLoop = false) : frame_(start), mainLoop_(mainLoop) {}
+  void Line(int at, const std::string& what);
+  void Move(Point p, int at);
+  void Click(Point p, int wait = 12);
+  void DoubleClick(Point p);
+  void Type(const std::string& s);
+  void Key(const std::string& key, int wait = 12);
+  void Shot(const fs::path& p);
+  void Wait(int frames) { frame_ += frames; }
+  void Close() { Line(frame_, "close"); }
+  int Frame() const { return frame_; }
+  const std::string& Text() const { return text_; }
+
+ private:
+  int frame_;
+  bool mainLoop_;
+  std::string text_;
+};
+
+// Long enough for a run under the sanitizers on a busy machine.
+constexpr int kRunSeconds = 120;
+
+struct RunResult {
+  bool started = false;
+  bool timedOut = false;
+  bool exited = false;  // ended by exit, not by a signal
+  int status = -1;      // the exit status when it exited
+  std::string stderrText;
+};
+
+// A started game. Ending the object kills a game that is still running.
+class Game {
+ public:
+  Game(pid_t pid, fs::path stderrPath) : pid_(pid), stderrPath_(std::move(stderrPath)) {}
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+  ~Game();
+  bool Started() const { return pid_ > 0; }
+  // False once the process has ended (it is reaped then).
+  bool Running();
+  // Waits for the end, killing the game after `seconds`.
+  RunResult Wait(int seconds = kRunSeconds);
+
+ private:
+  pid_t pid_;
+  fs::path stderrPath_;
+  bool ended_ = false;
+  int status_ = 0;
+};
+
+// A fixture with fresh folders under /tmp: install (the current folder of the game),
+// data, config and home. ZB_KEEP_E2E=1 keeps them after the test.
+class RunTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The archives the build made, into the install folder.
+  void CopyBuiltArchives();
+  // Starts the game with the script; `env` entries ("NAME=value") replace the
+  // defaults (offscreen video, no audio device, the sandbox's folders).
+  std::unique_ptr<Game> Start(const std::string& script, const std::vector<std::string>& env = {});
+  // Starts it and waits for the end.
+  RunResult Run(const std::string& script, const std::vector<std::string>& env = {});
+
+  std::string Log() const { return ReadText(DataDir() / "Log.txt"); }
+  fs::path DataDir() const { return root / "data" / "Ostlewick" / "Zembricks"; }
+  fs::path ConfigDir() const { return root / "config" / "Ostlewick" / "Zembricks"; }
+  Point At(const std::string& page, const char* item);
+
+  fs::path root, install;
+};
+
+// A picture file read as R, G, B, A bytes, top row first; empty when unreadable.
+struct Picture {
+  u32 width = 0, height = 0;
+  std::vector<u8> rgba;
+};
+Picture ReadPicture(const fs::path& png);
+
+// Fails unless the file is a picture of that size with more than one colour in it.
+void ExpectNotBlank(const fs::path& png, u32 width, u32 height);
+// Compares the picture with the stored one (tests/data/<name>.png): channels may differ
+// by 8, and at most `budget` pixels by more.
+void ExpectStoredPicture(const fs::path& png, const char* name, u32 budget);
+void ExpectNoSanitizerReport(const RunResult& r);
+
+}  // namespace e2e
