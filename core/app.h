@@ -30,6 +30,11 @@ struct AppHooks {
   void (*loadingDraw)(f32 progress);    // one frame of the loading screen per preloaded entry
   const char16_t* (*profileName)();     // the current profile's file stem, null when none
   const char16_t* (*profileFolder)();   // the profile folder, null before the profiles load
+  // A typed character as a name (any false) or a text (any true) takes it, 0 when refused;
+  // with none installed nothing is typed.
+  char16_t (*typedChar)(char16_t c, bool any);
+  void (*toWindowed)();                 // before a message box or the web browser
+  const char* (*cardName)();            // the graphics adapter, for error reports
 };
 
 extern AppHooks g_AppHooks;

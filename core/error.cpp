@@ -11,7 +11,6 @@
 #include "core/files.h"
 #include "core/input.h"
 #include "core/version.h"
-#include "graphics/device.h"
 #include "platform/desktop.h"
 
 namespace {
@@ -76,7 +75,7 @@ void ERROR_ReportURL(const char* message, char* out, u32 size) {
   query.append("Game=").append(QueryValue(APP_ProgramName()));
   query.append("&Version=").append(QueryValue(APP_VERSION));
   query.append("&Error=").append(QueryValue(message));
-  query.append("&Card=").append(QueryValue(CardName));
+  query.append("&Card=").append(QueryValue(g_AppHooks.cardName ? g_AppHooks.cardName() : ""));
   snprintf(out, size, "%s/Support/Report.htm?%s", APP_SUPPORT_HOST, query.c_str());
 }
 
@@ -109,7 +108,7 @@ bool ERROR_Fatal(const char* format, ...) {
   char title[64];
   Title(title, sizeof title);
   LOG_Print("%s : %s", title, message);
-  DEV_ToWindowed();
+  if (g_AppHooks.toWindowed) g_AppHooks.toWindowed();
   MOUSE_Show(true);
 
   char text[1400];
@@ -165,7 +164,7 @@ void APP_OpenURL(const char* format, ...) {
     if (*p == ' ') *p = '-';
   }
   LOG_Print("Opening URL = \"%s\"", address);
-  DEV_ToWindowed();
+  if (g_AppHooks.toWindowed) g_AppHooks.toWindowed();
   if (!PLAT_OpenURL(address)) LOG_Print("Could not start the web browser");
 }
 

@@ -3,7 +3,6 @@
 #include "core/app.h"
 #include "core/config.h"
 #include "core/timing.h"
-#include "graphics/language.h"
 #include "platform/window.h"
 
 MouseState g_Mouse;
@@ -21,8 +20,8 @@ void KEY_Event(i32 vk, bool down) {
 }
 
 void KEY_Char(u16 ch) {
-  g_Keys.typedName = TXT_NameCharAllowed(ch, false);
-  g_Keys.typedText = TXT_NameCharAllowed(ch, true);
+  g_Keys.typedName = g_AppHooks.typedChar ? g_AppHooks.typedChar(ch, false) : 0;
+  g_Keys.typedText = g_AppHooks.typedChar ? g_AppHooks.typedChar(ch, true) : 0;
 }
 
 void KEY_Modifiers() {

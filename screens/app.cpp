@@ -16,6 +16,7 @@
 #include "core/timing.h"
 #include "graphics/camera.h"
 #include "graphics/device.h"
+#include "graphics/language.h"
 #include "graphics/material.h"
 #include "graphics/mesh.h"
 #include "graphics/particle_draw.h"
@@ -290,11 +291,18 @@ bool APP_SaveAll() {
   return PLR_WriteFile(current);
 }
 
+namespace {
+const char* AdapterName() { return CardName; }
+}  // namespace
+
 void APP_InstallHooks() {
   g_AppHooks.loadingInit = LOADING_Init;
   g_AppHooks.loadingDraw = LOADING_Draw;
   g_AppHooks.profileName = PLR_CurrentName;
   g_AppHooks.profileFolder = PLR_FolderPath;
+  g_AppHooks.typedChar = TXT_NameCharAllowed;
+  g_AppHooks.toWindowed = DEV_ToWindowed;
+  g_AppHooks.cardName = AdapterName;
   LmoContentSink sink = {};
   sink.texture = TEX_Load;
   sink.material = MTL_Load;

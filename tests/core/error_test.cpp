@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/app.h"
+#include "graphics/device.h"
 #include "core_paths.h"
 
 namespace {
@@ -12,6 +14,8 @@ using Errors = CorePaths;
 
 TEST_F(Errors, ReportURLEncodesEveryQueryValue) {
   ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  const AppHooks saved = g_AppHooks;
+  g_AppHooks.cardName = [] { return static_cast<const char*>(CardName); };
   char url[512];
   ERROR_ReportURL("Can't open the log file : LG0", url, sizeof url);
   std::string s = url;
@@ -20,6 +24,7 @@ TEST_F(Errors, ReportURLEncodesEveryQueryValue) {
             std::string::npos);
   ERROR_ReportURL("a&b=c#d", url, sizeof url);
   EXPECT_NE(std::string(url).find("Error=a%26b%3Dc%23d&"), std::string::npos);
+  g_AppHooks = saved;
 }
 
 TEST_F(Errors, OpenURLLogsTheAddressWithBlanksTurnedToDashes) {

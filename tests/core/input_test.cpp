@@ -3,6 +3,8 @@
 #include "screens/app.h"
 #include "core/config.h"
 #include "core/input.h"
+#include "core/app.h"
+#include "graphics/language.h"
 #include "core/timing.h"
 #include "platform/script.h"
 #include "platform/window.h"
@@ -61,12 +63,20 @@ TEST_F(InputTest, CodesOutsideTheTableAreIgnored) {
 }
 
 TEST_F(InputTest, TypedCharacterLastsOneFrame) {
+  const AppHooks saved = g_AppHooks;
+  KEY_Char('B');  // no filter installed: nothing is typed
+  EXPECT_EQ(g_Keys.typedText, 0);
+  g_AppHooks.typedChar = TXT_NameCharAllowed;
   KEY_Char('B');
   EXPECT_EQ(g_Keys.typedName, 'B');
   EXPECT_EQ(g_Keys.typedText, 'B');
   KEY_EndFrame();
   EXPECT_EQ(g_Keys.typedName, 0);
   EXPECT_EQ(g_Keys.typedText, 0);
+  KEY_Char(':');  // text, but not a file name
+  EXPECT_EQ(g_Keys.typedName, 0);
+  EXPECT_EQ(g_Keys.typedText, ':');
+  g_AppHooks = saved;
 }
 
 TEST_F(InputTest, ButtonPressIsDownNowAndNotBefore) {

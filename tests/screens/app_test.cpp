@@ -25,6 +25,7 @@ class AppTest : public testing::Test {
     memset(&g_Keys, 0, sizeof g_Keys);
     g_Display.windowed = 1;
     PLAT_ScriptStop();
+    APP_InstallHooks();
     PLAT_WindowsWithoutGL(true);
     ASSERT_TRUE(PLAT_WindowInit());
     g_App.window = PLAT_CreateWindow("app", 0, 0, 1, 1, WS_POPUP, APP_WndProc);
