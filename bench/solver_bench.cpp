@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "puzzle/board.h"
+#include "puzzle/boardtext.h"
 #include "puzzle/level.h"
 #include "puzzle/solver.h"
 
@@ -77,6 +78,33 @@ void BM_SolveShippedLevels(benchmark::State& state) {
 // threads by the clock.
 BENCHMARK(BM_SolveShippedLevels)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolveShippedLevels)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Layers big enough to be cut across threads (about 730,000 states, three moves): 1, 2 and 4
+// threads side by side, by the clock. The same answer each time.
+void BM_SolveWideLayers(benchmark::State& state) {
+  const char* board =
+      "G8......M6..BA..\n"
+      "R1..####M6......\n"
+      "....M7M7M6..##..\n"
+      "..........####..\n"
+      "..##....M5....R2\n"
+      "M3M4........BBG9\n";
+  u64 states = 0;
+  for (auto _ : state) {
+    std::string error;
+    if (!BTXT_Read(board, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    SolveOptions o;
+    o.threads = (i32)state.range(0);
+    SolveResult r = SOLVE_RunWith(o);
+    states += r.states;
+    benchmark::DoNotOptimize(r.moves);
+  }
+  state.counters["states/s"] = benchmark::Counter((double)states, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SolveWideLayers)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

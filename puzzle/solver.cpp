@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "puzzle/board.h"
@@ -13,17 +16,42 @@
 
 namespace {
 
-// States a thread takes at a time; chunks searched between two merges, a thread.
+// States a thread takes at a time; chunks in a batch, a thread: half the layer, within
+// these bounds (big batches wait less on the slowest thread, small ones hold less).
 const u32 kChunk = 64;
-const u32 kChunksPerThread = 8;
+const u32 kMinChunksPerThread = 8;
+const u32 kMaxChunksPerThread = 64;
+// Successors gathered before they go into the store, and how far ahead the table is read.
+const size_t kFlushAt = 512;
+const size_t kAhead = 8;
 
 f64 Now() {
   return std::chrono::duration<f64>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// A successor on its way to the store; its key is kept apart, at `key`.
+struct Candidate {
+  u64 hash;
+  u32 parent;
+  u32 key;  // offset of the key in its buffer
+  u8 complete, again, fresh;
+  u32* slot;  // where the store keeps its number (parallel batches)
+};
+
+struct Candidates {
+  std::vector<u8> keys;
+  std::vector<Candidate> list;
+  void Clear() {
+    keys.clear();
+    list.clear();
+  }
+  const u8* Key(const Candidate& c) const { return &keys[c.key]; }
+};
+
 struct Worker {
   SFastBoard board;
   SFastScratch* scratch = nullptr;
+  Candidates found;  // one state's successors
   ~Worker() { SFAST_FreeScratch(scratch); }
 };
 
@@ -35,49 +63,20 @@ struct Search {
   bool bound = false;
 };
 
-// One thread: every successor goes straight into the store.
-struct DirectSink {
-  Search* search;
-  u32 parent;
-};
-
-bool DirectEmit(const SFastMove& mv, void* user) {
-  DirectSink& d = *static_cast<DirectSink*>(user);
-  Search& s = *d.search;
-  const i32 n = s.level.keyBytes;
-  u32 id;
-  if (!s.store->Insert(mv.key, SolveStore::Hash(mv.key, n), d.parent, mv.again, &id)) return true;
-  if (mv.complete) {
-    s.goal = id;
-    return false;
-  }
-  if (s.store->Size() >= s.maxStates) {
-    s.bound = true;
-    return false;
-  }
-  return true;
-}
-
-// Many threads: successors not yet stored are written per chunk, then merged in
-// chunk order, so the states are numbered exactly as one thread numbers them.
-struct ChunkSink {
+struct CollectSink {
   const Search* search;
   u32 parent;
-  std::vector<u8>* out;
+  Candidates* out;
 };
 
-bool ChunkEmit(const SFastMove& mv, void* user) {
-  ChunkSink& c = *static_cast<ChunkSink*>(user);
+bool CollectEmit(const SFastMove& mv, void* user) {
+  CollectSink& c = *static_cast<CollectSink*>(user);
   const i32 n = c.search->level.keyBytes;
-  const u64 h = SolveStore::Hash(mv.key, n);
-  if (c.search->store->Contains(mv.key, h)) return true;
-  u8 rec[GRID_MAX_CELLS * 4 + 32];
-  std::memcpy(rec, mv.key, (size_t)n);
-  std::memcpy(rec + n, &h, 8);
-  std::memcpy(rec + n + 8, &c.parent, 4);
-  rec[n + 12] = mv.complete ? 1 : 0;
-  rec[n + 13] = mv.again;
-  c.out->insert(c.out->end(), rec, rec + n + 14);
+  std::vector<u8>& keys = c.out->keys;
+  const size_t at = keys.size();
+  keys.resize(at + (size_t)n);
+  std::memcpy(&keys[at], mv.key, (size_t)n);
+  c.out->list.push_back({SOLVE_HashKey(mv.key, n), c.parent, (u32)at, (u8)(mv.complete ? 1 : 0), mv.again, 0, nullptr});
   return true;
 }
 
@@ -87,59 +86,262 @@ void ExpandOne(Search& s, Worker& w, u32 id, SFastEmit emit, void* sink, bool sk
   SFAST_Expand(s.level, w.board, skip && again != 0xFF ? again : -1, w.scratch, emit, sink);
 }
 
-void ExpandLayerDirect(Search& s, Worker& w, u32 lo, u32 hi) {
-  DirectSink sink = {&s, 0};
+// The candidates into the store in their order, reading the table a few ahead. False
+// when the search ends here (goal or bound).
+bool Flush(Search& s, const Candidates& c) {
+  const std::vector<Candidate>& list = c.list;
+  const size_t n = list.size();
+  for (size_t i = 0; i < n && i < kAhead; i++) s.store->Prefetch(list[i].hash);
+  for (size_t i = 0; i < n; i++) {
+    if (i + kAhead < n) s.store->Prefetch(list[i + kAhead].hash);
+    if (i + kAhead / 2 < n) s.store->PrefetchMatches(list[i + kAhead / 2].hash);
+    const Candidate& cand = list[i];
+    u32 id;
+    if (!s.store->Insert(c.Key(cand), cand.hash, cand.parent, cand.again, &id)) continue;
+    if (cand.complete) {
+      s.goal = id;
+      return false;
+    }
+    if (s.store->Size() >= s.maxStates) {
+      s.bound = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+void ExpandLayerDirect(Search& s, Worker& w, Candidates& c, u32 lo, u32 hi) {
+  c.Clear();
+  CollectSink sink = {&s, 0, &c};
   for (u32 id = lo; id < hi; id++) {
     sink.parent = id;
-    SFAST_Decode(s.level, s.store->Key(id), &w.board);
-    const u8 again = s.store->Extra(id);
-    if (!SFAST_Expand(s.level, w.board, again != 0xFF ? again : -1, w.scratch, DirectEmit, &sink)) return;
+    ExpandOne(s, w, id, CollectEmit, &sink, true);
+    if (c.list.size() >= kFlushAt || id + 1 == hi) {
+      if (!Flush(s, c)) return;
+      c.Clear();
+    }
   }
 }
 
-void ExpandLayerParallel(Search& s, std::vector<std::unique_ptr<Worker>>& workers, u32 lo, u32 hi) {
+// Runs a task on every thread of the search (the calling one too) and waits for all.
+class Pool {
+ public:
+  explicit Pool(i32 threads) {
+    for (i32 t = 1; t < threads; t++) threads_.emplace_back([this, t] { Loop(t); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+      round_++;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  void Run(const std::function<void(i32)>& task) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      task_ = &task;
+      busy_ = (i32)threads_.size();
+      round_++;
+    }
+    wake_.notify_all();
+    task(0);
+    // The others are usually about done: look a while before sleeping.
+    for (i32 spin = 0; spin < 200 && busy_.load() != 0; spin++) std::this_thread::yield();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return busy_.load() == 0; });
+  }
+
+ private:
+  void Loop(i32 t) {
+    u64 seen = 0;
+    for (;;) {
+      for (i32 spin = 0; spin < 200 && round_.load() == seen; spin++) std::this_thread::yield();
+      const std::function<void(i32)>* task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return round_.load() != seen; });
+        seen = round_;
+        if (quit_) return;
+        task = task_;
+      }
+      (*task)(t);
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(i32)>* task_ = nullptr;
+  std::atomic<u64> round_{0};
+  std::atomic<i32> busy_{0};
+  bool quit_ = false;
+};
+
+// What one chunk of a parallel batch found: its successors not in the store when the batch
+// began, in order (keys at i * keyBytes), and, shard by shard, which ones with their hashes.
+struct ShardEntry {
+  u64 hash;
+  u32 index;
+};
+
+struct ChunkOut {
+  Candidates found;
+  std::vector<ShardEntry> byShard[SolveStore::kShards];
+  u32 fresh = 0;          // candidates new to the store
+  i64 firstComplete = -1;  // the first fresh one that completes the level
+};
+
+struct PendingKeys {
+  const std::vector<ChunkOut>* outs;
+  const std::vector<u64>* base;  // first pending number of each chunk
+  u32 chunks;
+  i32 keyBytes;
+};
+
+const u8* PendingKey(u32 p, const void* user) {
+  const PendingKeys& k = *static_cast<const PendingKeys*>(user);
+  const std::vector<u64>& base = *k.base;
+  const u32 c = (u32)(std::upper_bound(base.begin(), base.begin() + k.chunks + 1, (u64)p) - base.begin()) - 1;
+  return (*k.outs)[c].found.keys.data() + (size_t)(p - base[c]) * (size_t)k.keyBytes;
+}
+
+// A layer in batches of chunks. The threads expand chunks; then each thread takes shards
+// of the table and adds the batch's successors of those shards in batch order, so the first
+// of equal keys is the new one; then the new states are numbered in batch order. The states
+// get exactly the numbers one thread gives them: same states, same goal, same path.
+// `outs` is kept from layer to layer: its buffers keep their room.
+void ExpandLayerParallel(Search& s, std::vector<std::unique_ptr<Worker>>& workers, Pool& pool,
+                         std::vector<ChunkOut>& outs, u32 lo, u32 hi) {
   const i32 n = s.level.keyBytes;
-  const size_t rec = (size_t)n + 14;
-  const u32 batchChunks = kChunksPerThread * (u32)workers.size();
-  std::vector<std::vector<u8>> outs(batchChunks);
+  const u32 threads = (u32)workers.size();
+  const u32 batchChunks = std::max(kMinChunksPerThread * threads,
+                                   std::min(kMaxChunksPerThread * threads, (hi - lo) / 2 / kChunk));
+  if (outs.size() < batchChunks) outs.resize(batchChunks);
+  std::vector<u64> base(batchChunks + 1), firstId(batchChunks + 1);
   for (u32 batch = lo; batch < hi; batch += kChunk * batchChunks) {
     const u32 end = std::min(hi, batch + kChunk * batchChunks);
     const u32 chunks = (end - batch + kChunk - 1) / kChunk;
     std::atomic<u32> next(0);
-    auto run = [&](Worker* w) {
+    // 1. Expand, keeping the successors the store did not hold when the batch began,
+    // listed by shard too.
+    pool.Run([&](i32 t) {
+      Worker& w = *workers[(size_t)t];
+      Candidates& all = w.found;
       for (u32 c; (c = next.fetch_add(1)) < chunks;) {
-        outs[c].clear();
-        ChunkSink sink = {&s, 0, &outs[c]};
+        ChunkOut& out = outs[c];
+        out.found.Clear();
+        for (std::vector<ShardEntry>& v : out.byShard) v.clear();
         const u32 a = batch + c * kChunk, b = std::min(end, a + kChunk);
         for (u32 id = a; id < b; id++) {
-          sink.parent = id;
-          ExpandOne(s, *w, id, ChunkEmit, &sink, true);
+          all.Clear();
+          CollectSink sink = {&s, id, &all};
+          ExpandOne(s, w, id, CollectEmit, &sink, true);
+          const std::vector<Candidate>& list = all.list;
+          const size_t m = list.size();
+          for (size_t i = 0; i < m && i < kAhead; i++) s.store->Prefetch(list[i].hash);
+          for (size_t i = 0; i < m; i++) {
+            if (i + kAhead < m) s.store->Prefetch(list[i + kAhead].hash);
+            if (i + kAhead / 2 < m) s.store->PrefetchMatches(list[i + kAhead / 2].hash);
+            Candidate cand = list[i];
+            const u8* key = all.Key(cand);
+            if (s.store->Contains(key, cand.hash)) continue;
+            const u32 at = (u32)out.found.list.size();
+            out.byShard[SolveStore::ShardOf(cand.hash)].push_back({cand.hash, at});
+            cand.key = (u32)out.found.keys.size();
+            out.found.keys.insert(out.found.keys.end(), key, key + n);
+            out.found.list.push_back(cand);
+          }
         }
       }
-    };
-    std::vector<std::thread> threads;
-    for (size_t t = 1; t < workers.size(); t++) threads.emplace_back(run, workers[t].get());
-    run(workers[0].get());
-    for (std::thread& t : threads) t.join();
-    for (u32 c = 0; c < chunks; c++) {
-      const std::vector<u8>& out = outs[c];
-      for (size_t at = 0; at < out.size(); at += rec) {
-        const u8* p = &out[at];
-        u64 h;
-        u32 parent, id;
-        std::memcpy(&h, p + n, 8);
-        std::memcpy(&parent, p + n + 8, 4);
-        if (!s.store->Insert(p, h, parent, p[n + 13], &id)) continue;
-        if (p[n + 12]) {
-          s.goal = id;
-          return;
-        }
-        if (s.store->Size() >= s.maxStates) {
-          s.bound = true;
-          return;
+    });
+    base[0] = 0;
+    for (u32 c = 0; c < chunks; c++) base[c + 1] = base[c] + outs[c].found.list.size();
+    PendingKeys pending = {&outs, &base, chunks, n};
+    s.store->BeginPending(PendingKey, &pending);
+    // 2. Shard by shard, the first of equal keys in batch order, not stored before, is fresh.
+    next = 0;
+    pool.Run([&](i32) {
+      for (u32 sh; (sh = next.fetch_add(1)) < SolveStore::kShards;) {
+        for (u32 c = 0; c < chunks; c++) {
+          ChunkOut& out = outs[c];
+          const std::vector<ShardEntry>& mine = out.byShard[sh];
+          const size_t m = mine.size();
+          for (size_t k = 0; k < m && k < kAhead; k++) s.store->Prefetch(mine[k].hash);
+          for (size_t k = 0; k < m; k++) {
+            if (k + kAhead < m) {
+              s.store->Prefetch(mine[k + kAhead].hash);
+              __builtin_prefetch(out.found.Key(out.found.list[mine[k + kAhead].index]));
+            }
+            Candidate& cand = out.found.list[mine[k].index];
+            bool grew;
+            cand.fresh = s.store->AddPending(out.found.Key(cand), cand.hash, (u32)(base[c] + mine[k].index),
+                                             &cand.slot, &grew);
+            if (!grew) continue;
+            // The shard's table moved: find the places of its earlier new keys again.
+            for (u32 c2 = 0; c2 <= c; c2++) {
+              ChunkOut& o2 = outs[c2];
+              const std::vector<ShardEntry>& m2 = o2.byShard[sh];
+              for (size_t k2 = 0; k2 < (c2 == c ? k : m2.size()); k2++) {
+                Candidate& e = o2.found.list[m2[k2].index];
+                if (e.fresh) e.slot = s.store->SlotOf(o2.found.Key(e), e.hash);
+              }
+            }
+          }
         }
       }
+    });
+    // 3. Number the fresh ones in batch order, up to the goal or the bound.
+    next = 0;
+    pool.Run([&](i32) {
+      for (u32 c; (c = next.fetch_add(1)) < chunks;) {
+        ChunkOut& out = outs[c];
+        out.fresh = 0;
+        out.firstComplete = -1;
+        for (const Candidate& cand : out.found.list) {
+          if (!cand.fresh) continue;
+          if (cand.complete && out.firstComplete < 0) out.firstComplete = out.fresh;
+          out.fresh++;
+        }
+      }
+    });
+    const u64 start = s.store->Size();
+    u64 total = start, keep = 0;  // fresh ones to number
+    for (u32 c = 0; c < chunks && keep == 0; c++) {
+      const ChunkOut& out = outs[c];
+      const u64 room = s.maxStates - total;
+      if (out.firstComplete >= 0 && (u64)out.firstComplete < room) {
+        s.goal = (u32)(total + (u64)out.firstComplete);
+        keep = total + (u64)out.firstComplete + 1;
+      } else if (out.fresh >= room) {
+        s.bound = true;
+        keep = s.maxStates;
+      }
+      total += out.fresh;
     }
+    if (keep == 0) keep = total;
+    s.store->Reserve(keep);
+    firstId[0] = start;
+    for (u32 c = 0; c < chunks; c++) firstId[c + 1] = firstId[c] + outs[c].fresh;
+    next = 0;
+    pool.Run([&](i32) {
+      for (u32 c; (c = next.fetch_add(1)) < chunks;) {
+        u64 id = firstId[c];
+        for (const Candidate& cand : outs[c].found.list) {
+          if (!cand.fresh) continue;
+          if (id < keep) {
+            s.store->WriteRecord((u32)id, outs[c].found.Key(cand), cand.parent, cand.again);
+            SolveStore::SetSlot(cand.slot, (u32)id);
+          }
+          id++;
+        }
+      }
+    });
+    s.store->Commit((u32)keep);
+    if (s.goal != SolveStore::kNoParent || s.bound) return;
   }
 }
 
@@ -187,7 +389,8 @@ SolveResult SOLVE_RunWith(const SolveOptions& options) {
   }
   i32 threads = options.threads > 0 ? options.threads : (i32)std::thread::hardware_concurrency();
   threads = std::max(1, std::min(threads, 64));
-  s.maxStates = std::max<u64>(1, std::min<u64>(options.maxStates, 0xFFFFFFF0u));
+  // Numbers stay below 2^32 with a batch's pending ones on top.
+  s.maxStates = std::max<u64>(1, std::min<u64>(options.maxStates, 0xE0000000u));
   s.store.reset(new SolveStore(s.level.keyBytes));
   std::vector<std::unique_ptr<Worker>> workers;
   for (i32 t = 0; t < threads; t++) {
@@ -201,15 +404,23 @@ SolveResult SOLVE_RunWith(const SolveOptions& options) {
   std::vector<u8> key((size_t)s.level.keyBytes);
   SFAST_Encode(s.level, main.board, key.data());
   u32 id;
-  s.store->Insert(key.data(), SolveStore::Hash(key.data(), s.level.keyBytes), SolveStore::kNoParent, 0xFF, &id);
-  if (SFAST_IsComplete(main.board)) s.goal = id;
+  s.store->Insert(key.data(), SOLVE_HashKey(key.data(), s.level.keyBytes), SolveStore::kNoParent, 0xFF, &id);
+  if (SFAST_IsComplete(main.board)) {
+    s.goal = id;
+  } else if (s.store->Size() >= s.maxStates) {
+    s.bound = true;
+  }
+  std::unique_ptr<Pool> pool;
+  if (threads > 1) pool.reset(new Pool(threads));
+  Candidates direct;
+  std::vector<ChunkOut> outs;
   u32 lo = 0, hi = 1;
   for (i32 depth = 0; lo < hi && s.goal == SolveStore::kNoParent && !s.bound; depth++) {
     res.depthReached = depth;
     if (threads > 1 && hi - lo >= std::max<u32>(1, options.parallelLayer)) {
-      ExpandLayerParallel(s, workers, lo, hi);
+      ExpandLayerParallel(s, workers, *pool, outs, lo, hi);
     } else {
-      ExpandLayerDirect(s, main, lo, hi);
+      ExpandLayerDirect(s, main, direct, lo, hi);
     }
     lo = hi;
     hi = s.store->Size();

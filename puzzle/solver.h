@@ -3,10 +3,31 @@
 // grabbed group steps cell by cell along any path, collected again after each step,
 // until release; a rune that removes the grabbed shape ends the drag.
 #pragma once
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/types.h"
+
+// The hash of a board's key (any byte string): eight bytes at a time, then a final mix so
+// that the low and the high bits both spread well (tables take both).
+inline u64 SOLVE_HashKey(const void* key, i32 n) {
+  const u8* p = static_cast<const u8*>(key);
+  u64 h = 0x9E3779B97F4A7C15ull ^ (u64)n;
+  i32 i = 0;
+  for (; i + 8 <= n; i += 8) {
+    u64 v;
+    std::memcpy(&v, p + i, 8);
+    h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  u64 v = 0;
+  std::memcpy(&v, p + i, (size_t)(n - i));
+  h = (h ^ v) * 0x94D049BB133111EBull;
+  h ^= h >> 32;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 29);
+}
 
 struct SolveMove {
   i32 x, y;           // the grabbed cell

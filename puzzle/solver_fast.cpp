@@ -4,6 +4,8 @@
 #include <cstring>
 #include <tuple>
 
+#include "puzzle/solver.h"
+
 namespace {
 
 const i32 kDx[4] = {-1, 1, 0, 0};
@@ -79,23 +81,6 @@ u16 ClassOf(const SFastLevel& L, i32 size, i32 type, i32 cm) {
   return L.classOf[((size_t)size * CT_COUNT + (size_t)type) * (size_t)L.cmSpan + (size_t)(cm + 1)];
 }
 
-u64 HashBytes(const u8* p, i32 n) {
-  u64 h = 0x9E3779B97F4A7C15ull ^ (u64)n;
-  i32 i = 0;
-  for (; i + 8 <= n; i += 8) {
-    u64 v;
-    std::memcpy(&v, p + i, 8);
-    h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-  }
-  u64 v = 0;
-  std::memcpy(&v, p + i, (size_t)(n - i));
-  h = (h ^ v) * 0x94D049BB133111EBull;
-  h ^= h >> 32;
-  h *= 0xBF58476D1CE4E5B9ull;
-  return h ^ (h >> 29);
-}
-
 class BitWriter {
  public:
   explicit BitWriter(u8* out) : out_(out) {}
@@ -138,11 +123,11 @@ class BitReader {
   i32 n_ = 0;
 };
 
-void PackEntries(const SFastLevel& L, const SFastBoard& b, const u32* entries, i32 n, u8* key) {
-  u8 buf[GRID_MAX_CELLS * 4 + 128];
+// Packs the wall bits and the entries (padded with empty ones to the level's slots) into
+// `out`, which must hold keyBytes + 8 bytes: whole words are written.
+void PackInto(const SFastLevel& L, const SFastBoard& b, const u32* entries, i32 n, u8* out) {
   u64 acc = 0;
   i32 bits = 0;
-  u8* out = buf;
   auto put = [&](u64 v, i32 width) {
     acc |= v << bits;
     bits += width;
@@ -162,6 +147,11 @@ void PackEntries(const SFastLevel& L, const SFastBoard& b, const u32* entries, i
   for (i32 i = 0; i < n; i++) put(entries[i], entryBits);
   for (i32 i = n; i < L.slots; i++) put(sentinel, entryBits);
   std::memcpy(out, &acc, 8);
+}
+
+void PackEntries(const SFastLevel& L, const SFastBoard& b, const u32* entries, i32 n, u8* key) {
+  u8 buf[GRID_MAX_CELLS * 4 + 128];
+  PackInto(L, b, entries, n, buf);
   std::memcpy(key, buf, (size_t)L.keyBytes);
 }
 
@@ -414,7 +404,30 @@ void EncodeState(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, cons
     e[m.idx] = ((u32)(m.y * L.width + m.x) << L.classBits) | ClassOf(L, sh.size, sh.type, m.cm);
   }
   SortEntries(e, b.count);
-  PackEntries(L, b, e, b.count, key);
+  PackInto(L, b, e, b.count, key);  // the scratch key has room for whole words
+}
+
+// The key of the board with shape `idx` alone moved to entry `e`, into the scratch key.
+// The board's entries are in order, so this is their run with one taken out and `e` put
+// in its place; returns where `e` went.
+i32 EncodeLone(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, i32 idx, u32 e) {
+  u32* out = s.entries;
+  const u32* in = s.outer;
+  i32 j = 0, at = -1;
+  for (i32 i = 0; i < b.count; i++) {
+    if (i == idx) continue;
+    if (at < 0 && e < in[i]) {
+      at = j;
+      out[j++] = e;
+    }
+    out[j++] = in[i];
+  }
+  if (at < 0) {
+    at = j;
+    out[j++] = e;
+  }
+  PackInto(L, b, out, b.count, s.key.data());
+  return at;
 }
 
 void ApplyState(const SFastLevel& L, SFastBoard* b, const DragState& st) {
@@ -623,7 +636,7 @@ bool InnerInsert(SFastScratch& s, i32 grabCell) {
   u8* rec = &s.key[(size_t)s.keyBytes];
   rec[0] = (u8)grabCell;
   rec[1] = (u8)(grabCell >> 8);
-  const u64 h = HashBytes(s.key.data(), n);
+  const u64 h = SOLVE_HashKey(s.key.data(), n);
   const u64 gen = (u64)s.generation << 32;
   size_t mask = s.slots.size() - 1;
   for (size_t at = h & mask;; at = (at + 1) & mask) {
@@ -665,7 +678,7 @@ void InnerClear(SFastScratch& s) {
 
 void PushNode(SFastScratch& s, i32 parent, i32 dir, const DragState& st, bool undoable) {
   s.nodes.push_back({parent, dir, (u32)s.pool.size(), st.count, undoable});
-  s.pool.insert(s.pool.end(), st.m, st.m + st.count);
+  for (i32 i = 0; i < st.count; i++) s.pool.push_back(st.m[i]);
 }
 
 bool Moved(const SFastBoard& b, const DragState& st) {
@@ -733,7 +746,7 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, i32 skip, SFastScrat
       const Node nd = s.nodes[qi];
       if (qi > 0) {
         cur.count = nd.count;
-        std::memcpy(cur.m, &s.pool[nd.first], sizeof(Member) * (size_t)nd.count);
+        for (i32 i = 0; i < nd.count; i++) cur.m[i] = s.pool[nd.first + (u32)i];
       }
       const bool lone = cur.count == 1 && cur.m[0].cm == 0 && !IsRune(type);
       if (!lone) MarkFrom(s, cur);
@@ -765,10 +778,12 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, i32 skip, SFastScrat
         // A board met before in this drag search was reported then. A lone shape
         // without a limit is known by its cell alone.
         const i32 cell = to.m[0].y * L.width + to.m[0].x;
+        i32 againAt = -1;
         if (to.count == 1 && to.m[0].cm == 0) {
           if (s.posSeen[cell] == s.dragStamp) continue;
           s.posSeen[cell] = s.dragStamp;
-          EncodeState(L, b, s, to, s.key.data());
+          const SFastShape& gs = b.shapes[to.m[0].idx];
+          againAt = EncodeLone(L, b, s, to.m[0].idx, ((u32)cell << L.classBits) | ClassOf(L, gs.size, gs.type, 0));
         } else {
           EncodeState(L, b, s, to, s.key.data());
           if (!InnerInsert(s, cell)) continue;
@@ -779,7 +794,9 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, i32 skip, SFastScrat
         if (!Moved(b, to)) continue;
         mv.key = s.key.data();
         mv.again = 0xFF;
-        if (unlimited && b.count < 0xFF) {
+        if (againAt >= 0 && b.count < 0xFF) {
+          mv.again = (u8)againAt;
+        } else if (unlimited && b.count < 0xFF) {
           // With limits, dragging on would also reach boards with fewer moves left.
           const SFastShape& gs = b.shapes[to.m[0].idx];
           const u32 e = ((u32)cell << L.classBits) | ClassOf(L, gs.size, gs.type, to.m[0].cm);

@@ -260,7 +260,7 @@ class KeySet {
 
   // The index of the key, inserting it when new; `added` tells which.
   i32 Insert(const char* key, i32 len, bool* added) {
-    const u64 h = Hash(key, len);
+    const u64 h = SOLVE_HashKey(key, len);
     const u32 tag = (u32)(h >> 32);
     const size_t mask = slots_.size() - 1;
     for (size_t at = h & mask;; at = (at + 1) & mask) {
@@ -289,24 +289,6 @@ class KeySet {
     i32 index;
     u32 tag;
   };
-
-  // Eight bytes at a time, then a final mix so the low bits spread well.
-  static u64 Hash(const char* p, i32 n) {
-    u64 h = 0x9E3779B97F4A7C15ull ^ (u64)n;
-    i32 i = 0;
-    for (; i + 8 <= n; i += 8) {
-      u64 v;
-      std::memcpy(&v, p + i, 8);
-      h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
-      h ^= h >> 31;
-    }
-    u64 v = 0;
-    std::memcpy(&v, p + i, (size_t)(n - i));
-    h = (h ^ v) * 0x94D049BB133111EBull;
-    h ^= h >> 32;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 29);
-  }
 
   void Grow(size_t size) {
     slots_.assign(size, Slot{0, 0, 0});

@@ -2,36 +2,11 @@
 
 #include <cstring>
 
-SolveStore::SolveStore(i32 keyBytes) : keyBytes_(keyBytes), recBytes_(keyBytes + 5) {
-  cap_ = 1024;
-  tags_.reset(new u8[cap_]());
-  ids_.reset(new u32[cap_]);
-}
+#include "puzzle/solver.h"
 
-u32 SolveStore::Parent(u32 id) const {
-  u32 p;
-  std::memcpy(&p, Record(id) + keyBytes_, 4);
-  return p;
-}
-
-u64 SolveStore::Bytes() const { return (u64)blocks_.size() * kBlock * (u64)recBytes_ + (u64)cap_ * 5; }
-
-u64 SolveStore::Hash(const u8* p, i32 n) {
-  u64 h = 0x9E3779B97F4A7C15ull ^ (u64)n;
-  i32 i = 0;
-  for (; i + 8 <= n; i += 8) {
-    u64 v;
-    std::memcpy(&v, p + i, 8);
-    h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-  }
-  u64 v = 0;
-  std::memcpy(&v, p + i, (size_t)(n - i));
-  h = (h ^ v) * 0x94D049BB133111EBull;
-  h ^= h >> 32;
-  h *= 0xBF58476D1CE4E5B9ull;
-  return h ^ (h >> 29);
-}
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -49,50 +24,181 @@ inline bool SameKey(const u8* a, const u8* b, i32 n) {
   return true;
 }
 
+// Bit i set for each of the first twelve tag bytes equal to t.
+inline u32 TagMatches(const u8* tags, u8 t) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(tags));
+  return (u32)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8((char)t))) & 0xFFFu;
+#else
+  u32 m = 0;
+  for (i32 i = 0; i < 12; i++) m |= (u32)(tags[i] == t) << i;
+  return m;
+#endif
+}
+
+inline void PrefetchLine(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+const u32 kFirstBuckets = 4;
+
 }  // namespace
 
-bool SolveStore::Contains(const u8* key, u64 hash) const {
-  const u8 tag = Tag(hash);
-  for (size_t at = Home(hash);; at = at + 1 == cap_ ? 0 : at + 1) {
-    const u8 t = tags_[at];
-    if (t == 0) return false;
-    if (t == tag && SameKey(Record(ids_[at]), key, keyBytes_)) return true;
+SolveStore::SolveStore(i32 keyBytes) : keyBytes_(keyBytes), recBytes_(keyBytes + 5) {
+  for (Shard& s : shards_) {
+    s.count = kFirstBuckets;
+    s.buckets.reset(new Bucket[kFirstBuckets]());
   }
 }
 
-bool SolveStore::Insert(const u8* key, u64 hash, u32 parent, u8 extra, u32* id) {
+u32 SolveStore::Parent(u32 id) const {
+  u32 p;
+  std::memcpy(&p, Record(id) + keyBytes_, 4);
+  return p;
+}
+
+u64 SolveStore::Bytes() const {
+  u64 table = 0;
+  for (const Shard& s : shards_) table += (u64)s.count * sizeof(Bucket);
+  return (u64)blocks_.size() * kBlock * (u64)recBytes_ + table;
+}
+
+void SolveStore::Prefetch(u64 hash) const {
+  const Shard& s = shards_[ShardOf(hash)];
+  PrefetchLine(&s.buckets[Home(s, hash)]);
+}
+
+void SolveStore::PrefetchMatches(u64 hash) const {
+  const Shard& s = shards_[ShardOf(hash)];
+  const Bucket& b = s.buckets[Home(s, hash)];
+  for (u32 m = TagMatches(b.tag, Tag(hash)); m; m &= m - 1) {
+    const u32 v = b.id[__builtin_ctz(m)];
+    if (v < count_) PrefetchLine(Record(v));
+  }
+}
+
+bool SolveStore::Find(const Shard& s, const u8* key, u64 hash, Bucket** bucket, i32* slot) const {
   const u8 tag = Tag(hash);
-  size_t at = Home(hash);
-  for (;; at = at + 1 == cap_ ? 0 : at + 1) {
-    const u8 t = tags_[at];
-    if (t == 0) break;
-    if (t == tag && SameKey(Record(ids_[at]), key, keyBytes_)) {
-      *id = ids_[at];
+  for (size_t at = Home(s, hash);; at = at + 1 == s.count ? 0 : at + 1) {
+    Bucket& b = s.buckets[at];
+    for (u32 m = TagMatches(b.tag, tag); m; m &= m - 1) {
+      const i32 i = __builtin_ctz(m);
+      if (SameKey(TableKey(b.id[i]), key, keyBytes_)) {
+        *bucket = &b;
+        *slot = i;
+        return true;
+      }
+    }
+    const u32 empty = TagMatches(b.tag, 0);
+    if (empty) {
+      *bucket = &b;
+      *slot = __builtin_ctz(empty);
       return false;
     }
+  }
+}
+
+bool SolveStore::Contains(const u8* key, u64 hash) const {
+  Bucket* b;
+  i32 slot;
+  return Find(shards_[ShardOf(hash)], key, hash, &b, &slot);
+}
+
+bool SolveStore::Insert(const u8* key, u64 hash, u32 parent, u8 extra, u32* id) {
+  Shard& s = shards_[ShardOf(hash)];
+  Bucket* b;
+  i32 slot;
+  if (Find(s, key, hash, &b, &slot)) {
+    *id = b->id[slot];
+    return false;
   }
   if ((count_ >> kBlockShift) >= blocks_.size()) blocks_.emplace_back(new u8[(size_t)kBlock * recBytes_]);
   u8* rec = Record(count_);
   std::memcpy(rec, key, (size_t)keyBytes_);
   std::memcpy(rec + keyBytes_, &parent, 4);
   rec[keyBytes_ + 4] = extra;
-  tags_[at] = tag;
-  ids_[at] = count_;
+  b->tag[slot] = Tag(hash);
+  b->id[slot] = count_;
   *id = count_++;
-  // Kept between 40% and 80% full.
-  if ((u64)count_ * 5 > (u64)cap_ * 4) Grow();
+  if (++s.used * 8 > (u64)s.count * kSlots * 7) Grow(s, s.used);
   return true;
 }
 
-void SolveStore::Grow() {
-  cap_ *= 2;
-  tags_.reset(new u8[cap_]());
-  ids_.reset(new u32[cap_]);
-  for (u32 i = 0; i < count_; i++) {
-    const u64 h = Hash(Record(i), keyBytes_);
-    size_t at = Home(h);
-    while (tags_[at]) at = at + 1 == cap_ ? 0 : at + 1;
-    tags_[at] = Tag(h);
-    ids_[at] = i;
+void SolveStore::BeginPending(PendingKeyFn key, const void* user) {
+  pendingKey_ = key;
+  pendingUser_ = user;
+}
+
+bool SolveStore::AddPending(const u8* key, u64 hash, u32 pending, u32** slotOut, bool* grew) {
+  Shard& s = shards_[ShardOf(hash)];
+  Bucket* b;
+  i32 slot;
+  *grew = false;
+  if (Find(s, key, hash, &b, &slot)) return false;
+  if ((s.used + 1) * 8 > (u64)s.count * kSlots * 7) {
+    Grow(s, s.used + 1);
+    *grew = true;
+    Find(s, key, hash, &b, &slot);
+  }
+  b->tag[slot] = Tag(hash);
+  b->id[slot] = count_ + pending;
+  s.used++;
+  *slotOut = &b->id[slot];
+  return true;
+}
+
+u32* SolveStore::SlotOf(const u8* key, u64 hash) {
+  Bucket* b;
+  i32 slot;
+  Find(shards_[ShardOf(hash)], key, hash, &b, &slot);
+  return &b->id[slot];
+}
+
+void SolveStore::Reserve(u64 total) {
+  while ((u64)blocks_.size() * kBlock < total) blocks_.emplace_back(new u8[(size_t)kBlock * recBytes_]);
+}
+
+void SolveStore::WriteRecord(u32 id, const u8* key, u32 parent, u8 extra) {
+  u8* rec = Record(id);
+  std::memcpy(rec, key, (size_t)keyBytes_);
+  std::memcpy(rec + keyBytes_, &parent, 4);
+  rec[keyBytes_ + 4] = extra;
+}
+
+void SolveStore::Commit(u32 count) {
+  count_ = count;
+  pendingKey_ = nullptr;
+}
+
+// Twice the buckets (or more, for the keys to come), kept at most seven eighths full.
+void SolveStore::Grow(Shard& s, u64 keys) {
+  u32 count = s.count * 2;
+  while (keys * 8 > (u64)count * kSlots * 7) count *= 2;
+  std::unique_ptr<Bucket[]> old(std::move(s.buckets));
+  const u32 oldCount = s.count;
+  s.buckets.reset(new Bucket[count]());
+  s.count = count;
+  for (u32 at = 0; at < oldCount; at++) {
+    const Bucket& ob = old[at];
+    if (at + 1 < oldCount) {
+      const Bucket& nb = old[at + 1];
+      for (i32 i = 0; i < kSlots && nb.tag[i]; i++) PrefetchLine(TableKey(nb.id[i]));
+    }
+    for (i32 i = 0; i < kSlots && ob.tag[i]; i++) {
+      const u64 h = SOLVE_HashKey(TableKey(ob.id[i]), keyBytes_);
+      for (size_t to = Home(s, h);; to = to + 1 == s.count ? 0 : to + 1) {
+        Bucket& b = s.buckets[to];
+        const u32 empty = TagMatches(b.tag, 0);
+        if (!empty) continue;
+        const i32 k = __builtin_ctz(empty);
+        b.tag[k] = ob.tag[i];
+        b.id[k] = ob.id[i];
+        break;
+      }
+    }
   }
 }

@@ -1,6 +1,9 @@
 // The solver's set of board states: fixed-size keys with their parent and a byte, numbered in
-// the order they were added (so each breadth-first layer is a run of numbers), found
-// again through an open-addressing table of one tag byte and one number a slot.
+// the order they were added (so each breadth-first layer is a run of numbers), found again
+// through a hash table cut into shards by the key's hash. A shard is a run of 64-byte buckets
+// of twelve tag bytes and twelve numbers, so a look-up reads one cache line before the key.
+// Shards let many threads add a batch of keys at once (AddPending), each thread its own shards,
+// with the numbers given afterwards in the batch's order.
 #pragma once
 #include <memory>
 #include <vector>
@@ -10,6 +13,7 @@
 class SolveStore {
  public:
   static const u32 kNoParent = 0xFFFFFFFFu;
+  enum { kShardBits = 6, kShards = 1 << kShardBits };
 
   explicit SolveStore(i32 keyBytes);
 
@@ -20,27 +24,62 @@ class SolveStore {
   // Memory held for the states: records and table.
   u64 Bytes() const;
 
-  static u64 Hash(const u8* key, i32 n);
-  // Safe to call from many threads while nothing inserts.
+  static u32 ShardOf(u64 hash) { return (u32)(hash >> (64 - kShardBits)); }
+  // Brings the key's bucket, then the records its tag may match, into the cache ahead of use.
+  void Prefetch(u64 hash) const;
+  void PrefetchMatches(u64 hash) const;
+
+  // Safe to call from many threads while nothing adds.
   bool Contains(const u8* key, u64 hash) const;
   // Adds the key when it is new (true, with its number in *id), with one byte more.
   bool Insert(const u8* key, u64 hash, u32 parent, u8 extra, u32* id);
 
+  // A batch added by many threads. Keys of the batch are known by a pending number p
+  // (from 0) until they get their numbers; `key(p, user)` gives the key. One thread a
+  // shard adds each key of the shard in batch order (AddPending): true when new, with the
+  // place of its number in the table (*slot), which must be set (SetSlot) before the next
+  // batch. When the shard grew (*grew), the places given before for that shard moved:
+  // SlotOf finds them again. Then Reserve, each new key's record is written (WriteRecord)
+  // under its number, and Commit takes the first `count` numbers into the store.
+  typedef const u8* (*PendingKeyFn)(u32 p, const void* user);
+  void BeginPending(PendingKeyFn key, const void* user);
+  bool AddPending(const u8* key, u64 hash, u32 pending, u32** slot, bool* grew);
+  u32* SlotOf(const u8* key, u64 hash);
+  static void SetSlot(u32* slot, u32 id) { *slot = id; }
+  void Reserve(u64 total);
+  void WriteRecord(u32 id, const u8* key, u32 parent, u8 extra);
+  void Commit(u32 count);
+
  private:
-  enum { kBlockShift = 10, kBlock = 1 << kBlockShift };
+  enum { kBlockShift = 10, kBlock = 1 << kBlockShift, kSlots = 12 };
+
+  struct alignas(64) Bucket {
+    u8 tag[16];  // 0 empty; slots fill from the first, and the last four stay 0
+    u32 id[kSlots];
+  };
+  struct Shard {
+    std::unique_ptr<Bucket[]> buckets;
+    u32 count = 0;  // buckets
+    u64 used = 0;   // keys
+  };
 
   u8* Record(u32 id) const { return blocks_[id >> kBlockShift].get() + (size_t)(id & (kBlock - 1)) * recBytes_; }
-  size_t Home(u64 hash) const { return (size_t)(((hash & 0xFFFFFFFFull) * cap_) >> 32); }
+  // The key under a number in the table: a record, or a pending key of the batch (the
+  // batch's keys stand in the table as Size() + their pending number until numbered).
+  const u8* TableKey(u32 v) const { return v >= count_ ? pendingKey_(v - count_, pendingUser_) : Record(v); }
+  static size_t Home(const Shard& s, u64 hash) { return (size_t)(((hash & 0xFFFFFFFFull) * s.count) >> 32); }
   static u8 Tag(u64 hash) {
-    const u8 t = (u8)(hash >> 56);
+    const u8 t = (u8)(hash >> 48);
     return t ? t : 1;
   }
-  void Grow();
+  // Finds the key: true with its bucket slot, else false with the free slot it would take.
+  bool Find(const Shard& s, const u8* key, u64 hash, Bucket** bucket, i32* slot) const;
+  void Grow(Shard& s, u64 keys);
 
   i32 keyBytes_, recBytes_;
   u32 count_ = 0;
   std::vector<std::unique_ptr<u8[]>> blocks_;
-  size_t cap_ = 0;
-  std::unique_ptr<u8[]> tags_;
-  std::unique_ptr<u32[]> ids_;
+  Shard shards_[kShards];
+  PendingKeyFn pendingKey_ = nullptr;
+  const void* pendingUser_ = nullptr;
 };

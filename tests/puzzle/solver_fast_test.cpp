@@ -241,31 +241,57 @@ TEST_F(Search, StopsAtTheBoundWithoutAnAnswer) {
   EXPECT_TRUE(r.path.empty());
 }
 
-// The same states, numbered alike, so the same path whatever the thread count.
+// The same states, numbered alike, so the same path whatever the thread count: an open
+// board (few states a layer, many moves each), and a tight one whose deepest layer is
+// cut in several batches with the goal inside the last; also when the bound stops it.
 TEST_F(Search, ThreadsGiveTheSameAnswer) {
-  Board(
-      "................\n"
-      "R1......M6......\n"
-      "....M7M7M6..G8..\n"
-      "................\n"
-      "..G9....M5....R2\n"
-      "M3M4............\n");
-  SolveOptions o;
-  o.maxStates = 2000000;
-  SolveResult one = SOLVE_RunWith(o);
-  ASSERT_TRUE(one.found);
-  o.threads = 3;
-  o.parallelLayer = 1;
-  SolveResult three = SOLVE_RunWith(o);
-  ASSERT_TRUE(three.found);
-  EXPECT_EQ(three.threads, 3);
-  EXPECT_EQ(three.moves, one.moves);
-  EXPECT_EQ(three.states, one.states);
-  ASSERT_EQ(three.path.size(), one.path.size());
-  for (size_t i = 0; i < one.path.size(); i++) {
-    EXPECT_EQ(three.path[i].x, one.path[i].x);
-    EXPECT_EQ(three.path[i].y, one.path[i].y);
-    EXPECT_EQ(three.path[i].steps, one.path[i].steps);
+  struct Case {
+    const char* board;
+    u64 maxStates;
+  };
+  const Case cases[] = {
+      {"................\n"
+       "R1......M6......\n"
+       "....M7M7M6..G8..\n"
+       "................\n"
+       "..G9....M5....R2\n"
+       "M3M4............\n",
+       2000000},
+      {"G8..M6..BA..\n"
+       "R1..M6......\n"
+       "M7M7....R2..\n"
+       "....BBG9M5M5\n",
+       2000000},
+      {"G8..M6..BA..\n"
+       "R1..M6......\n"
+       "M7M7....R2..\n"
+       "....BBG9M5M5\n",
+       30000},
+  };
+  for (const Case& c : cases) {
+    Board(c.board);
+    SolveOptions o;
+    o.maxStates = c.maxStates;
+    const SolveResult one = SOLVE_RunWith(o);
+    EXPECT_EQ(one.boundReached, c.maxStates < 1000000) << c.board;
+    for (i32 threads : {2, 3}) {
+      Board(c.board);
+      o.threads = threads;
+      o.parallelLayer = 1;
+      const SolveResult many = SOLVE_RunWith(o);
+      EXPECT_EQ(many.threads, threads);
+      EXPECT_EQ(many.found, one.found) << c.board;
+      EXPECT_EQ(many.boundReached, one.boundReached) << c.board;
+      EXPECT_EQ(many.moves, one.moves) << c.board;
+      EXPECT_EQ(many.states, one.states) << c.board;
+      EXPECT_EQ(many.depthReached, one.depthReached) << c.board;
+      ASSERT_EQ(many.path.size(), one.path.size()) << c.board;
+      for (size_t i = 0; i < one.path.size(); i++) {
+        EXPECT_EQ(many.path[i].x, one.path[i].x);
+        EXPECT_EQ(many.path[i].y, one.path[i].y);
+        EXPECT_EQ(many.path[i].steps, one.path[i].steps);
+      }
+    }
   }
 }
 
