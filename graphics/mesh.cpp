@@ -372,9 +372,10 @@ Vec3* MESH_VertexWorldOf(Vec3* out, i32 id, Transform* transform, i32 vertex) {
   return out;
 }
 
-Matrix4* MESH_FaceFrameOf(Matrix4* out, i32 id, Transform* transform, const i32 face[3], bool inverse) {
-  Vec3 p[3];
-  for (int k = 0; k < 3; ++k) MESH_VertexWorldOf(&p[k], id, transform, face[k]);
+namespace {
+// The frame of a triangle: x along its first edge, z its normal, origin its first point
+// (or the inverse of that frame).
+Matrix4* FrameOfPoints(Matrix4* out, const Vec3 p[3], bool inverse) {
   Vec3 e1 = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
   Vec3 e2 = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
   VEC_Normalise(&e1);
@@ -388,6 +389,13 @@ Matrix4* MESH_FaceFrameOf(Matrix4* out, i32 id, Transform* transform, const i32 
     MATRIX_PreTranslate(out, {-p[0].x, -p[0].y, -p[0].z});
   }
   return out;
+}
+}  // namespace
+
+Matrix4* MESH_FaceFrameOf(Matrix4* out, i32 id, Transform* transform, const i32 face[3], bool inverse) {
+  Vec3 p[3];
+  for (int k = 0; k < 3; ++k) MESH_VertexWorldOf(&p[k], id, transform, face[k]);
+  return FrameOfPoints(out, p, inverse);
 }
 
 MeshRecord* MESH_Get(i32 id) { return id >= 0 && id < MESH_ROWS ? &s_rows[id] : nullptr; }
@@ -504,17 +512,5 @@ Matrix4* MESH_FaceFrame(Matrix4* out, const MeshFace* face, bool inverse) {
   // The face's points through the object's puppet where it has one.
   Vec3 p[3];
   for (int k = 0; k < 3; ++k) MESH_VertexWorld(&p[k], face->object, face->index[k]);
-  Vec3 e1 = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
-  Vec3 e2 = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
-  VEC_Normalise(&e1);
-  VEC_Normalise(&e2);
-  Vec3 n = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-  if (!inverse) {
-    MATRIX_FromDirUp(out, e1, &n);
-    MATRIX_PostTranslate(out, p[0]);
-  } else {
-    MATRIX_FromDirUpT(out, e1, &n);
-    MATRIX_PreTranslate(out, {-p[0].x, -p[0].y, -p[0].z});
-  }
-  return out;
+  return FrameOfPoints(out, p, inverse);
 }

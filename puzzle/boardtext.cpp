@@ -39,6 +39,21 @@ bool BTXT_IsAscii(const char* text) {
          std::strncmp(text, "DIM", 3);
 }
 
+namespace {
+
+// The cell width of rows `size` characters long, `rows` high: 2 (one-character ids) or
+// 3 (two-character ids, for boards of more shapes than one character can name). The
+// height rule leaves at most one width that fits; 0 when none does.
+i32 CellWidth(i32 size, i32 rows) {
+  for (i32 cw = 2; cw <= 3; cw++) {
+    i32 w = size / cw;
+    if (size % cw == 0 && w >= 1 && w <= 26 && rows == w * 3 / 4) return cw;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool BTXT_Read(const char* text, std::string* error) {
   std::vector<std::string> rows;
   std::string limits;
@@ -57,44 +72,46 @@ bool BTXT_Read(const char* text, std::string* error) {
     *error = "no rows";
     return false;
   }
-  i32 w2 = (i32)rows[0].size();
-  i32 W = w2 / 2, H = (i32)rows.size();
-  if (w2 % 2 || W < 1 || W > 26 || H != W * 3 / 4) {
+  const i32 H = (i32)rows.size();
+  const i32 cw = CellWidth((i32)rows[0].size(), H);
+  if (!cw) {
     *error = "board must be W cells wide and W*3/4 rows high, W at most 26";
     return false;
   }
+  const i32 W = (i32)rows[0].size() / cw;
   GRID_Board.width = W;
   GRID_Board.height = H;
   GRID_NewLevel();
-  std::map<char, Span> shapes;
-  std::vector<char> order;
+  std::map<std::string, Span> shapes;
+  std::vector<std::string> order;
   for (i32 r = 0; r < H; r++) {
-    if ((i32)rows[r].size() != w2) {
+    if (rows[r].size() != rows[0].size()) {
       *error = "row " + std::to_string(r + 1) + " has another width";
       return false;
     }
     i32 y = H - 1 - r;
     for (i32 x = 0; x < W; x++) {
-      char a = rows[r][2 * x], b = rows[r][2 * x + 1];
-      if (a == '.' && b == '.') continue;
-      if (a == '#' && b == '#') {
+      const std::string cell = rows[r].substr(cw * x, cw);
+      if (cell.find_first_not_of('.') == std::string::npos) continue;
+      if (cell.find_first_not_of('#') == std::string::npos) {
         GRID_Board.floor[y * W + x] = 0;
         continue;
       }
-      i32 t = TypeOfLetter(a);
+      i32 t = TypeOfLetter(cell[0]);
+      const std::string id = cell.substr(1);
       if (!t) {
-        *error = std::string("unknown cell ") + a + b;
+        *error = "unknown cell " + cell;
         return false;
       }
-      auto it = shapes.find(b);
+      auto it = shapes.find(id);
       if (it == shapes.end()) {
-        shapes[b] = Span{t, x, y, x, y, 1};
-        order.push_back(b);
+        shapes[id] = Span{t, x, y, x, y, 1};
+        order.push_back(id);
         continue;
       }
       Span& s = it->second;
       if (s.type != t) {
-        *error = std::string("id ") + b + " names two types";
+        *error = "id " + id + " names two types";
         return false;
       }
       if (x < s.x0) s.x0 = x;
@@ -104,33 +121,35 @@ bool BTXT_Read(const char* text, std::string* error) {
       s.cells++;
     }
   }
-  std::map<char, CellRecord*> placed;
+  std::map<std::string, CellRecord*> placed;
   // Bottom-left first, as a level file lists its shapes.
-  std::vector<std::pair<i32, char>> sorted;
-  for (char id : order) sorted.push_back({shapes[id].y0 * W + shapes[id].x0, id});
+  std::vector<std::pair<i32, std::string>> sorted;
+  for (const std::string& id : order) sorted.push_back({shapes[id].y0 * W + shapes[id].x0, id});
   std::sort(sorted.begin(), sorted.end());
   for (auto& [key, id] : sorted) {
     const Span& s = shapes[id];
     i32 w = s.x1 - s.x0 + 1, h = s.y1 - s.y0 + 1;
     if (w * h != s.cells || ((GRID_CubeTypes[s.type].flags & CF_RUNE) && s.cells != 1)) {
-      *error = std::string("shape ") + id + " is not a rectangle";
+      *error = "shape " + id + " is not a rectangle";
       return false;
     }
     placed[id] = GRID_PlaceShape(s.x0, s.y0, w, h, s.type, false);
     if (!placed[id]) {
-      *error = std::string("shape ") + id + " cannot be placed";
+      *error = "shape " + id + " cannot be placed";
       return false;
     }
   }
   std::istringstream lim(limits);
   std::string item;
   while (lim >> item) {
-    if (item.size() < 3 || item[1] != '=' || !placed.count(item[0])) {
+    const size_t eq = item.find('=');
+    const std::string id = eq == std::string::npos ? std::string() : item.substr(0, eq);
+    if (id.empty() || eq + 1 >= item.size() || !placed.count(id)) {
       *error = "bad limit " + item;
       return false;
     }
-    i32 n = std::atoi(item.c_str() + 2);
-    placed[item[0]]->cmoves = n < -1 ? -1 : n;
+    i32 n = std::atoi(item.c_str() + eq + 1);
+    placed[id]->cmoves = n < -1 ? -1 : n;
   }
   PEV_FloorChanged();
   return true;
@@ -138,24 +157,30 @@ bool BTXT_Read(const char* text, std::string* error) {
 
 std::string BTXT_Write() {
   const BoardState& b = GRID_Board;
-  std::vector<char> ids(GRID_MAX_CELLS, '?');
+  const i32 idChars = sizeof kIds - 1;
+  i32 count = 0;
+  for (i32 i = 0; i < b.poolEnd; i++) count += b.records[i].type != 0 && b.records[i].leader == i;
+  // One character names up to 62 shapes; past that every id takes two.
+  const bool wide = count > idChars;
+  std::vector<std::string> ids(GRID_MAX_CELLS, wide ? "??" : "?");
   std::string lim;
   i32 next = 0;
   for (i32 i = 0; i < b.poolEnd; i++) {
     const CellRecord& r = b.records[i];
     if (r.type == 0 || r.leader != i) continue;
-    ids[i] = kIds[next % (sizeof kIds - 1)];
+    ids[i] = wide ? std::string{kIds[next / idChars], kIds[next % idChars]} : std::string(1, kIds[next]);
     next++;
-    if (r.cmoves) lim += std::string(" ") + ids[i] + "=" + std::to_string(r.cmoves);
+    if (r.cmoves) lim += " " + ids[i] + "=" + std::to_string(r.cmoves);
   }
+  const std::string floorCell(wide ? 3 : 2, '.'), wallCell(wide ? 3 : 2, '#');
   std::string out;
   for (i32 y = b.height - 1; y >= 0; y--) {
     for (i32 x = 0; x < b.width; x++) {
       i32 c = b.cellMap[y * b.width + x];
       if (!b.floor[y * b.width + x]) {
-        out += "##";
+        out += wallCell;
       } else if (c == GRID_NONE) {
-        out += "..";
+        out += floorCell;
       } else {
         const CellRecord& r = b.records[c];
         i32 l = r.leader >= 0 ? r.leader : c;

@@ -1,7 +1,9 @@
 // The ASCII board form used by tests and the level tool: two characters a cell, top
 // row first; ".." floor, "##" wall; a shape is its type letter and a one-character id
 // on each of its cells (R G B Y P gems, M Metal, + Add, - Remove, * Bomb, r g b y p
-// colour runes); a last line "limits <id>=<n> ..." gives move limits.
+// colour runes); a last line "limits <id>=<n> ..." gives move limits. A board of more
+// than 62 shapes is written three characters a cell ("...", "###", letter and a
+// two-character id); the reader tells the two apart by the row length.
 #pragma once
 #include <string>
 
