@@ -102,6 +102,13 @@ void BM_LooseFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_LooseFiles)->Unit(benchmark::kMillisecond);
 
+// Only the directory lookups of an archive pass.
+size_t LookupPass() {
+  size_t found = 0;
+  for (const std::string& id : g_Ids) found += LMO_CIDExists(id.c_str());
+  return found;
+}
+
 double Seconds(size_t (*pass)()) {
   auto start = std::chrono::steady_clock::now();
   pass();
@@ -143,6 +150,15 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   printf("archive / loose files: %.3f, the median of 15 back-to-back ratios (goal: 1.2 or less), %zu entries\n",
          MedianRatio(), g_Ids.size());
+  // Where the archive's extra time goes: the lookups by id, against a whole pass.
+  std::vector<double> lookups, passes;
+  for (int k = 0; k < 5; ++k) {
+    lookups.push_back(Seconds(LookupPass));
+    passes.push_back(Seconds(ArchivePass));
+  }
+  std::sort(lookups.begin(), lookups.end());
+  std::sort(passes.begin(), passes.end());
+  printf("of an archive pass (%.1f ms), finding the ids takes %.1f ms\n", passes[2] * 1000, lookups[2] * 1000);
   RemoveFixture();
   return 0;
 }
