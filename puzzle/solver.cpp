@@ -16,11 +16,10 @@
 
 namespace {
 
-// States a thread takes at a time; chunks in a batch, a thread: half the layer, within
-// these bounds (big batches wait less on the slowest thread, small ones hold less).
+// States a thread takes at a time; chunks in a batch, a thread. Small batches keep the
+// candidate buffers small and reused (fresh memory costs more than the waits between phases).
 const u32 kChunk = 64;
-const u32 kMinChunksPerThread = 8;
-const u32 kMaxChunksPerThread = 64;
+const u32 kChunksPerThread = 8;
 // Successors gathered before they go into the store, and how far ahead the table is read.
 const size_t kFlushAt = 512;
 const size_t kAhead = 8;
@@ -217,9 +216,7 @@ const u8* PendingKey(u32 p, const void* user) {
 void ExpandLayerParallel(Search& s, std::vector<std::unique_ptr<Worker>>& workers, Pool& pool,
                          std::vector<ChunkOut>& outs, u32 lo, u32 hi) {
   const i32 n = s.level.keyBytes;
-  const u32 threads = (u32)workers.size();
-  const u32 batchChunks = std::max(kMinChunksPerThread * threads,
-                                   std::min(kMaxChunksPerThread * threads, (hi - lo) / 2 / kChunk));
+  const u32 batchChunks = kChunksPerThread * (u32)workers.size();
   if (outs.size() < batchChunks) outs.resize(batchChunks);
   std::vector<u64> base(batchChunks + 1), firstId(batchChunks + 1);
   for (u32 batch = lo; batch < hi; batch += kChunk * batchChunks) {

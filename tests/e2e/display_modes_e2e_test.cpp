@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +29,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace {
 
@@ -52,37 +49,13 @@ std::string FindTool(const char* name) {
   return "";
 }
 
-std::vector<std::string> EnvWith(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; e++) {
-    std::string kv = *e;
-    bool replaced = false;
-    for (const std::string& x : extra) replaced |= kv.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
-    if (!replaced) env.push_back(kv);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
 // Starts a program with its output going to `log` (and with fd 3 = `fd3` when set).
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const fs::path& log,
             int fd3 = -1) {
-  std::vector<std::string> env = EnvWith(extraEnv), argv = args;
-  std::vector<char*> envp, argp;
-  for (std::string& s : env) envp.push_back(&s[0]);
-  envp.push_back(nullptr);
-  for (std::string& s : argv) argp.push_back(&s[0]);
-  argp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const pid_t pid = SpawnChild(args, EnvironmentWith(extraEnv), "", out, out, fd3);
+  if (out >= 0) close(out);
+  return pid;
 }
 
 void Stop(pid_t pid) {
@@ -100,26 +73,14 @@ void Stop(pid_t pid) {
 std::string Output(const std::vector<std::string>& args, const std::string& display) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return "";
-  std::vector<std::string> env = EnvWith({"DISPLAY=" + display}), argv = args;
-  std::vector<char*> envp, argp;
-  for (std::string& s : env) envp.push_back(&s[0]);
-  envp.push_back(nullptr);
-  for (std::string& s : argv) argp.push_back(&s[0]);
-  argp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = SpawnChild(args, EnvironmentWith({"DISPLAY=" + display}), "", fds[1], -1);
   close(fds[1]);
   std::string out;
   char buf[65536];
   ssize_t n;
-  while (rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+  while (pid > 0 && (n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
   close(fds[0]);
-  if (rc == 0) waitpid(pid, nullptr, 0);
+  if (pid > 0) waitpid(pid, nullptr, 0);
   return out;
 }
 

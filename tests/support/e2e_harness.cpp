@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +107,48 @@ void Script::Shot(const fs::path& p) {
   frame_ += 2;
 }
 
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; e++) {
+    const std::string kv = *e;
+    bool replaced = false;
+    for (const std::string& x : extra) replaced |= kv.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+    if (!replaced) env.push_back(kv);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+pid_t SpawnChild(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& cwd,
+                 int outFd, int errFd, int fd3) {
+  if (args.empty()) return -1;
+  // Everything the child needs is made before the fork: after it, only system calls.
+  std::vector<std::string> argv = args, envs = env;
+  std::vector<char*> argp, envp;
+  for (std::string& a : argv) argp.push_back(&a[0]);
+  argp.push_back(nullptr);
+  for (std::string& e : envs) envp.push_back(&e[0]);
+  envp.push_back(nullptr);
+  const std::string dir = cwd.string();
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid < 0 ? -1 : pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);  // the test ended already
+  const int null = open("/dev/null", O_RDWR);
+  if (null < 0) _exit(127);
+  // Onto their numbers; a descriptor already there keeps its place across the exec.
+  const int from[4] = {null, outFd >= 0 ? outFd : null, errFd >= 0 ? errFd : null, fd3};
+  for (int to = 0; to < 4; to++) {
+    if (from[to] < 0) continue;
+    if (from[to] == to) fcntl(to, F_SETFD, 0);
+    else if (dup2(from[to], to) < 0) _exit(127);
+  }
+  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+  execve(argp[0], argp.data(), envp.data());
+  _exit(127);
+}
+
 Game::~Game() {
   if (pid_ > 0 && !ended_) {
     kill(pid_, SIGKILL);
@@ -186,25 +228,13 @@ std::unique_ptr<Game> RunTest::Start(const std::string& script, const std::vecto
     if (!replaced) env.push_back(kv);
   }
   env.insert(env.end(), extra.begin(), extra.end());
-  std::vector<char*> envp;
-  for (std::string& s : env) envp.push_back(&s[0]);
-  envp.push_back(nullptr);
 
-  std::string exe = std::string(ZB_BINARY_DIR) + "/zembricks";
   const fs::path errPath = root / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   // The game finds its install folder as the current folder.
-  const fs::path oldCwd = fs::current_path();
-  fs::current_path(install);
-  char* argv[] = {&exe[0], nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-  fs::current_path(oldCwd);
-  posix_spawn_file_actions_destroy(&actions);
-  return std::make_unique<Game>(rc == 0 ? pid : -1, errPath);
+  pid_t pid = SpawnChild({std::string(ZB_BINARY_DIR) + "/zembricks"}, env, install, -1, err);
+  if (err >= 0) close(err);
+  return std::make_unique<Game>(pid, errPath);
 }
 
 RunResult RunTest::Run(const std::string& script, const std::vector<std::string>& env) {

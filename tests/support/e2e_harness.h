@@ -61,6 +61,17 @@ class Script {
   std::string text_;
 };
 
+// Starts a program (argv[0] a path) with exactly `env`, in `cwd` when given, with
+// standard input from /dev/null, standard output and error on the given descriptors
+// (-1: /dev/null) and, when `fd3` is set, that descriptor as 3. The child is killed
+// when the test process ends, so a test that dies leaves no program behind (a game
+// waiting on a pipe would wait for good). -1 when it could not be started.
+pid_t SpawnChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
+                 int outFd, int errFd, int fd3 = -1);
+// The environment of the test process with `extra` entries ("NAME=value") replacing
+// those of the same name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra);
+
 // Long enough for a run under the sanitizers on a busy machine.
 constexpr int kRunSeconds = 120;
 

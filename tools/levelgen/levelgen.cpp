@@ -24,10 +24,10 @@ namespace {
 const char kUsage[] =
     "usage: levelgen w=W floor=N colours=RGBYP shapes=2 big=0.3 metal=N bigmetal=0.3\n"
     "                runes=+-*rgbyp limits=N min=A max=B states=N tries=N keep=N\n"
-    "                seed=S out=DIR\n";
+    "                empty=K seed=S out=DIR\n";
 
 struct Params {
-  i32 w = 8, floor = 28, shapes = 2, metal = 6, limits = 0, minOpt = 8, maxOpt = 99, tries = 1000, keep = 1;
+  i32 w = 8, floor = 28, shapes = 2, metal = 6, limits = 0, empty = -1, minOpt = 8, maxOpt = 99, tries = 1000, keep = 1;
   double big = 0.3, bigMetal = 0.3;
   std::string colours = "RG", runes, out = ".";
   u64 states = 2000000, seed = 1;
@@ -96,7 +96,7 @@ void Carve(Board& b, i32 target) {
 }
 
 bool PlaceOne(Board& b, i32 type, i32 pw, i32 ph, i32 limit) {
-  for (i32 t = 0; t < 60; t++) {
+  for (i32 t = 0; t < 4 * b.w * b.h; t++) {
     i32 x = Rand(0, b.w - pw), y = Rand(0, b.h - ph);
     if (!b.Free(x, y, pw, ph)) continue;
     // Gems of one colour start apart.
@@ -135,6 +135,15 @@ bool Populate(Board& b, const Params& p) {
     i32 pw = 1, ph = 1;
     if (Chance(p.bigMetal)) BigSize(&pw, &ph, false);
     if (!PlaceOne(b, CT_METAL, pw, ph, 0)) return false;
+  }
+  // Packed boards: Metal fills the floor until only a few cells stay empty.
+  for (i32 t = 0; p.empty >= 0 && t < 400; t++) {
+    i32 open = 0;
+    for (i32 c = 0; c < b.w * b.h; c++) open += b.floor[c] && !b.used[c];
+    if (open <= p.empty) break;
+    i32 pw = 1, ph = 1;
+    if (Chance(p.bigMetal)) BigSize(&pw, &ph, false);
+    PlaceOne(b, CT_METAL, pw, ph, 0);
   }
   // Move limits on random movable shapes.
   for (i32 i = 0; i < p.limits && !b.pieces.empty(); i++) {
@@ -391,7 +400,7 @@ int main(int argc, char** argv) {
     std::map<std::string, i32*> ints = {{"w", &p.w},         {"floor", &p.floor}, {"shapes", &p.shapes},
                                         {"metal", &p.metal}, {"limits", &p.limits}, {"min", &p.minOpt},
                                         {"max", &p.maxOpt},  {"tries", &p.tries}, {"keep", &p.keep},
-                                        {"climb", &climb}};
+                                        {"climb", &climb}, {"empty", &p.empty}};
     if (ints.count(k)) *ints[k] = std::atoi(v.c_str());
     else if (k == "big") p.big = std::atof(v.c_str());
     else if (k == "bigmetal") p.bigMetal = std::atof(v.c_str());
