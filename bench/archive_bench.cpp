@@ -1,13 +1,17 @@
-// Reading every entry of a 50 MB archive of mixed entry sizes through LMO_LoadCID,
-// against reading the same bytes from loose files; prints the ratio (goal: 1.2 or less).
+// Reading every entry of an archive of about 4,000 entries of mixed sizes (about 80 MB)
+// through LMO_LoadCID, against reading the same bytes from loose files. The figure is
+// the median of 15 ratios, each of one pass of both ways run back to back (which way
+// goes first alternates), so a busy machine moves both sides of a ratio alike.
+// Goal: 1.2 or less.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +24,7 @@ namespace {
 std::string g_Dir;
 std::vector<std::string> g_Ids;
 
-// Sizes from 64 bytes to 2 MB, many small and a few large, about 50 MB in all.
+// Sizes from 64 bytes to 1.5 MB: many small, some of tens of kilobytes, a few large.
 void MakeFixture() {
   char name[] = "/tmp/zbbenchXXXXXX";
   g_Dir = mkdtemp(name);
@@ -29,10 +33,10 @@ void MakeFixture() {
   entries.push_back(LMOW_FromText("TXT_GAMEID", "#GAMEID ZEMB"));
   u32 seed = 1;
   size_t total = 0;
-  for (int i = 0; total < 50u * 1024 * 1024; ++i) {
+  for (int i = 0; i < 4000; ++i) {
     seed = seed * 214013u + 2531011u;
     u32 r = (seed >> 16) & 0x7FFF;
-    size_t size = i % 50 == 0 ? 1024 * 1024 + r * 32 : i % 5 == 0 ? 64 * 1024 + r : 64 + r / 2;
+    size_t size = i % 100 == 0 ? 1024 * 1024 + r * 16 : i % 10 == 0 ? 32 * 1024 + r : 64 + r / 4;
     std::vector<u8> bytes(size);
     for (size_t k = 0; k < size; ++k) bytes[k] = static_cast<u8>(k * 31 + i);
     std::string id = "TEX_" + std::to_string(i);
@@ -54,50 +58,82 @@ void MakeFixture() {
   }
 }
 
+size_t ArchivePass() {
+  size_t bytes = 0;
+  for (const std::string& id : g_Ids) {
+    u8* data = LMO_LoadCID(id.c_str(), false);
+    benchmark::DoNotOptimize(data);
+    bytes += g_Content.size;
+  }
+  LMO_ResetCurrent();
+  return bytes;
+}
+
+// The same bytes the plain way: open, size, allocate, read, close.
+size_t LoosePass() {
+  size_t bytes = 0;
+  for (const std::string& id : g_Ids) {
+    std::string path = "loose/" + id;
+    int fd = open(path.c_str(), O_RDONLY);
+    struct stat st;
+    fstat(fd, &st);
+    u8* data = static_cast<u8*>(malloc(static_cast<size_t>(st.st_size) + 1));
+    ssize_t got = read(fd, data, static_cast<size_t>(st.st_size));
+    close(fd);
+    data[got > 0 ? got : 0] = 0;
+    benchmark::DoNotOptimize(data);
+    free(data);
+    bytes += static_cast<size_t>(st.st_size);
+  }
+  return bytes;
+}
+
 void BM_ArchiveEntries(benchmark::State& state) {
   size_t bytes = 0;
-  for (auto _ : state) {
-    for (const std::string& id : g_Ids) {
-      u8* data = LMO_LoadCID(id.c_str(), false);
-      benchmark::DoNotOptimize(data);
-      bytes += g_Content.size;
-    }
-    LMO_ResetCurrent();
-  }
+  for (auto _ : state) bytes += ArchivePass();
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_ArchiveEntries)->Unit(benchmark::kMillisecond);
 
-// The same bytes the plain way: open, size, allocate, read, close.
 void BM_LooseFiles(benchmark::State& state) {
   size_t bytes = 0;
-  for (auto _ : state) {
-    for (const std::string& id : g_Ids) {
-      std::string path = "loose/" + id;
-      int fd = open(path.c_str(), O_RDONLY);
-      struct stat st;
-      fstat(fd, &st);
-      u8* data = static_cast<u8*>(malloc(static_cast<size_t>(st.st_size) + 1));
-      ssize_t got = read(fd, data, static_cast<size_t>(st.st_size));
-      close(fd);
-      data[got > 0 ? got : 0] = 0;
-      benchmark::DoNotOptimize(data);
-      free(data);
-      bytes += static_cast<size_t>(st.st_size);
-    }
-  }
+  for (auto _ : state) bytes += LoosePass();
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_LooseFiles)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
+// Only the directory lookups of an archive pass.
+size_t LookupPass() {
+  size_t found = 0;
+  for (const std::string& id : g_Ids) found += LMO_CIDExists(id.c_str());
+  return found;
+}
+
+double Seconds(size_t (*pass)()) {
+  auto start = std::chrono::steady_clock::now();
+  pass();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of 15 ratios of back-to-back passes.
+double MedianRatio() {
+  ArchivePass();  // both ways warm before the first ratio
+  LoosePass();
+  std::vector<double> ratios;
+  for (int k = 0; k < 15; ++k) {
+    double archive, loose;
+    if (k % 2) {
+      loose = Seconds(LoosePass);
+      archive = Seconds(ArchivePass);
+    } else {
+      archive = Seconds(ArchivePass);
+      loose = Seconds(LoosePass);
+    }
+    ratios.push_back(archive / loose);
   }
-};
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
+}
 
 void RemoveFixture() {
   for (const std::string& id : g_Ids) unlink((g_Dir + "/loose/" + id).c_str());
@@ -111,13 +147,18 @@ void RemoveFixture() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   MakeFixture();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  double archive = reporter.times["BM_ArchiveEntries"];
-  double loose = reporter.times["BM_LooseFiles"];
-  if (archive > 0 && loose > 0) {
-    printf("archive / loose files: %.3f (goal: 1.2 or less), %zu entries\n", archive / loose, g_Ids.size());
+  benchmark::RunSpecifiedBenchmarks();
+  printf("archive / loose files: %.3f, the median of 15 back-to-back ratios (goal: 1.2 or less), %zu entries\n",
+         MedianRatio(), g_Ids.size());
+  // Where the archive's extra time goes: the lookups by id, against a whole pass.
+  std::vector<double> lookups, passes;
+  for (int k = 0; k < 5; ++k) {
+    lookups.push_back(Seconds(LookupPass));
+    passes.push_back(Seconds(ArchivePass));
   }
+  std::sort(lookups.begin(), lookups.end());
+  std::sort(passes.begin(), passes.end());
+  printf("of an archive pass (%.1f ms), finding the ids takes %.1f ms\n", passes[2] * 1000, lookups[2] * 1000);
   RemoveFixture();
   return 0;
 }
