@@ -124,7 +124,7 @@ bool SolveStore::Insert(const u8* key, u64 hash, u32 parent, u8 extra, u32* id) 
   b->tag[slot] = Tag(hash);
   b->id[slot] = count_;
   *id = count_++;
-  if (++s.used * 8 > (u64)s.count * kSlots * 7) Grow(s, s.used);
+  if (++s.used * 16 > (u64)s.count * kSlots * 15) Grow(s, s.used);
   return true;
 }
 
@@ -139,7 +139,7 @@ bool SolveStore::AddPending(const u8* key, u64 hash, u32 pending, u32** slotOut,
   i32 slot;
   *grew = false;
   if (Find(s, key, hash, &b, &slot)) return false;
-  if ((s.used + 1) * 8 > (u64)s.count * kSlots * 7) {
+  if ((s.used + 1) * 16 > (u64)s.count * kSlots * 15) {
     Grow(s, s.used + 1);
     *grew = true;
     Find(s, key, hash, &b, &slot);
@@ -174,10 +174,10 @@ void SolveStore::Commit(u32 count) {
   pendingKey_ = nullptr;
 }
 
-// Twice the buckets (or more, for the keys to come), kept at most seven eighths full.
+// Twice the buckets (or more, for the keys to come), kept at most fifteen sixteenths full.
 void SolveStore::Grow(Shard& s, u64 keys) {
   u32 count = s.count * 2;
-  while (keys * 8 > (u64)count * kSlots * 7) count *= 2;
+  while (keys * 16 > (u64)count * kSlots * 15) count *= 2;
   std::unique_ptr<Bucket[]> old(std::move(s.buckets));
   const u32 oldCount = s.count;
   s.buckets.reset(new Bucket[count]());
