@@ -85,15 +85,23 @@ void ExpandOne(Search& s, Worker& w, u32 id, SFastEmit emit, void* sink, bool sk
   SFAST_Expand(s.level, w.board, skip && again != 0xFF ? again : -1, w.scratch, emit, sink);
 }
 
+// Reads the table ahead of candidate i of a list walked in order: buckets kAhead on
+// (the first kAhead at the start), the matching records half as far.
+void ReadAhead(const SolveStore& store, const std::vector<Candidate>& list, size_t i) {
+  const size_t n = list.size();
+  if (i == 0)
+    for (size_t k = 0; k < n && k < kAhead; k++) store.Prefetch(list[k].hash);
+  if (i + kAhead < n) store.Prefetch(list[i + kAhead].hash);
+  if (i + kAhead / 2 < n) store.PrefetchMatches(list[i + kAhead / 2].hash);
+}
+
 // The candidates into the store in their order, reading the table a few ahead. False
 // when the search ends here (goal or bound).
 bool Flush(Search& s, const Candidates& c) {
   const std::vector<Candidate>& list = c.list;
   const size_t n = list.size();
-  for (size_t i = 0; i < n && i < kAhead; i++) s.store->Prefetch(list[i].hash);
   for (size_t i = 0; i < n; i++) {
-    if (i + kAhead < n) s.store->Prefetch(list[i + kAhead].hash);
-    if (i + kAhead / 2 < n) s.store->PrefetchMatches(list[i + kAhead / 2].hash);
+    ReadAhead(*s.store, list, i);
     const Candidate& cand = list[i];
     u32 id;
     if (!s.store->Insert(c.Key(cand), cand.hash, cand.parent, cand.again, &id)) continue;
@@ -239,10 +247,8 @@ void ExpandLayerParallel(Search& s, std::vector<std::unique_ptr<Worker>>& worker
           ExpandOne(s, w, id, CollectEmit, &sink, true);
           const std::vector<Candidate>& list = all.list;
           const size_t m = list.size();
-          for (size_t i = 0; i < m && i < kAhead; i++) s.store->Prefetch(list[i].hash);
           for (size_t i = 0; i < m; i++) {
-            if (i + kAhead < m) s.store->Prefetch(list[i + kAhead].hash);
-            if (i + kAhead / 2 < m) s.store->PrefetchMatches(list[i + kAhead / 2].hash);
+            ReadAhead(*s.store, list, i);
             Candidate cand = list[i];
             const u8* key = all.Key(cand);
             if (s.store->Contains(key, cand.hash)) continue;

@@ -317,6 +317,24 @@ void MarkFrom(SFastScratch& s, const DragState& from) {
   for (i32 i = 0; i < from.count; i++) s.fromMark[from.m[i].idx] = stamp;
 }
 
+// True when one step (dx, dy) of the shape at (x, y) leaves the board or enters a
+// blocked cell: only the band of cells beside its leading edge is looked at.
+template <class Blocked>
+bool EdgeBlocked(const SFastShape& sh, i32 x, i32 y, i32 dx, i32 dy, i32 W, i32 H, Blocked blocked) {
+  if (dx != 0) {
+    const i32 col = dx < 0 ? x - 1 : x + sh.w;
+    if (col < 0 || col >= W) return true;
+    for (i32 cy = y; cy < y + sh.h; cy++)
+      if (blocked(cy * W + col)) return true;
+  } else {
+    const i32 row = dy < 0 ? y - 1 : y + sh.h;
+    if (row < 0 || row >= H) return true;
+    for (i32 cx = x; cx < x + sh.w; cx++)
+      if (blocked(row * W + cx)) return true;
+  }
+  return false;
+}
+
 // One step of the dragged group `from` (marked by MarkFrom) in direction d, into `to`.
 StepResult Step(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, const DragState& from, i32 d,
                 DragState& to) {
@@ -330,18 +348,7 @@ StepResult Step(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, const
   for (i32 i = 0; i < from.count; i++) {
     const Member& m = from.m[i];
     if (m.cm == -1) return STEP_BLOCKED;
-    const SFastShape& sh = b.shapes[m.idx];
-    if (dx != 0) {
-      const i32 col = dx < 0 ? m.x - 1 : m.x + sh.w;
-      if (col < 0 || col >= W) return STEP_BLOCKED;
-      for (i32 cy = m.y; cy < m.y + sh.h; cy++)
-        if (blocked(cy * W + col)) return STEP_BLOCKED;
-    } else {
-      const i32 row = dy < 0 ? m.y - 1 : m.y + sh.h;
-      if (row < 0 || row >= H) return STEP_BLOCKED;
-      for (i32 cx = m.x; cx < m.x + sh.w; cx++)
-        if (blocked(row * W + cx)) return STEP_BLOCKED;
-    }
+    if (EdgeBlocked(b.shapes[m.idx], m.x, m.y, dx, dy, W, H, blocked)) return STEP_BLOCKED;
   }
   to.count = from.count;
   for (i32 i = 0; i < from.count; i++) {
@@ -365,17 +372,7 @@ StepResult LoneStep(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, c
     const u16 o = b.owner[c];
     return !b.floor[c] || (o != kNone && o != m.idx);
   };
-  if (dx != 0) {
-    const i32 col = dx < 0 ? m.x - 1 : m.x + sh.w;
-    if (col < 0 || col >= W) return STEP_BLOCKED;
-    for (i32 cy = m.y; cy < m.y + sh.h; cy++)
-      if (blocked(cy * W + col)) return STEP_BLOCKED;
-  } else {
-    const i32 row = dy < 0 ? m.y - 1 : m.y + sh.h;
-    if (row < 0 || row >= H) return STEP_BLOCKED;
-    for (i32 cx = m.x; cx < m.x + sh.w; cx++)
-      if (blocked(row * W + cx)) return STEP_BLOCKED;
-  }
+  if (EdgeBlocked(sh, m.x, m.y, dx, dy, W, H, blocked)) return STEP_BLOCKED;
   to.count = 1;
   to.m[0] = {m.idx, (u8)(m.x + dx), (u8)(m.y + dy), 0};
   if (!IsGem(sh.type) || s.colourCount[sh.type] < 2) return STEP_MOVED;
