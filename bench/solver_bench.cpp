@@ -54,10 +54,11 @@ void BM_SolveThroughRules(benchmark::State& state) {
 BENCHMARK(BM_SolveThroughRules)->Unit(benchmark::kMillisecond);
 
 // The solver as the level tool runs it, on one thread and on several. The goal is a
-// million distinct states a second on one thread and at most 32 bytes a stored state.
+// million distinct states a second on one thread and at most 32 bytes a stored state:
+// the keys, the hash table, and the rest of the records (parent, a byte, unused room).
 void BM_SolveShippedLevels(benchmark::State& state) {
   const std::vector<std::string> texts = LevelTexts();
-  u64 states = 0, bytes = 0;
+  u64 states = 0, bytes = 0, keyBytes = 0, tableBytes = 0;
   for (auto _ : state) {
     for (const std::string& t : texts) {
       GRID_Init();
@@ -67,11 +68,17 @@ void BM_SolveShippedLevels(benchmark::State& state) {
       SolveResult r = SOLVE_RunWith(o);
       states += r.states;
       bytes += r.storeBytes;
+      keyBytes += r.storeKeyBytes;
+      tableBytes += r.storeTableBytes;
       benchmark::DoNotOptimize(r.moves);
     }
   }
+  const double n = states ? (double)states : 1;
   state.counters["states/s"] = benchmark::Counter((double)states, benchmark::Counter::kIsRate);
-  state.counters["bytes/state"] = states ? (double)bytes / (double)states : 0;
+  state.counters["bytes/state"] = (double)bytes / n;
+  state.counters["key"] = (double)keyBytes / n;
+  state.counters["table"] = (double)tableBytes / n;
+  state.counters["rest"] = (double)(bytes - keyBytes - tableBytes) / n;
   state.counters["levels"] = (double)texts.size();
 }
 // One thread is timed by its processor time (the machine may be busy); several

@@ -434,6 +434,8 @@ SolveResult SOLVE_RunWith(const SolveOptions& options) {
   }
   res.states = s.store->Size();
   res.storeBytes = s.store->Bytes();
+  res.storeKeyBytes = res.states * (u64)s.store->KeyBytes();
+  res.storeTableBytes = s.store->TableBytes();
   if (s.goal != SolveStore::kNoParent) {
     res.found = true;
     BuildPath(s, main, res);

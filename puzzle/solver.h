@@ -43,6 +43,7 @@ struct SolveResult {
   u64 states = 0;      // distinct board states reached
   f64 seconds = 0;
   u64 storeBytes = 0;  // memory of the stored states at the end
+  u64 storeKeyBytes = 0, storeTableBytes = 0;  // of which their keys, and the hash table
   i32 threads = 1;
   bool rules = false;  // searched through the game's rule frame (a board the fast generator leaves out)
 };

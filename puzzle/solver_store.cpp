@@ -61,11 +61,13 @@ u32 SolveStore::Parent(u32 id) const {
   return p;
 }
 
-u64 SolveStore::Bytes() const {
+u64 SolveStore::TableBytes() const {
   u64 table = 0;
   for (const Shard& s : shards_) table += (u64)s.count * sizeof(Bucket);
-  return (u64)blocks_.size() * kBlock * (u64)recBytes_ + table;
+  return table;
 }
+
+u64 SolveStore::Bytes() const { return (u64)blocks_.size() * kBlock * (u64)recBytes_ + TableBytes(); }
 
 void SolveStore::Prefetch(u64 hash) const {
   const Shard& s = shards_[ShardOf(hash)];

@@ -21,8 +21,10 @@ class SolveStore {
   const u8* Key(u32 id) const { return Record(id); }
   u32 Parent(u32 id) const;
   u8 Extra(u32 id) const { return Record(id)[keyBytes_ + 4]; }
-  // Memory held for the states: records and table.
+  // Memory held for the states: records and table, and the table alone.
   u64 Bytes() const;
+  u64 TableBytes() const;
+  i32 KeyBytes() const { return keyBytes_; }
 
   static u32 ShardOf(u64 hash) { return (u32)(hash >> (64 - kShardBits)); }
   // Brings the key's bucket, then the records its tag may match, into the cache ahead of use.
