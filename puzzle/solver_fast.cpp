@@ -81,28 +81,6 @@ u16 ClassOf(const SFastLevel& L, i32 size, i32 type, i32 cm) {
   return L.classOf[((size_t)size * CT_COUNT + (size_t)type) * (size_t)L.cmSpan + (size_t)(cm + 1)];
 }
 
-class BitWriter {
- public:
-  explicit BitWriter(u8* out) : out_(out) {}
-  void Put(u32 v, i32 bits) {
-    acc_ |= (u64)v << n_;
-    n_ += bits;
-    while (n_ >= 8) {
-      *out_++ = (u8)acc_;
-      acc_ >>= 8;
-      n_ -= 8;
-    }
-  }
-  void Flush() {
-    if (n_ > 0) *out_ = (u8)acc_;
-  }
-
- private:
-  u8* out_;
-  u64 acc_ = 0;
-  i32 n_ = 0;
-};
-
 class BitReader {
  public:
   explicit BitReader(const u8* in) : in_(in) {}
@@ -123,9 +101,11 @@ class BitReader {
   i32 n_ = 0;
 };
 
-// Packs the wall bits and the entries (padded with empty ones to the level's slots) into
-// `out`, which must hold keyBytes + 8 bytes: whole words are written.
+// Packs a board into `out`, which must hold keyBytes + 8 bytes (whole words are written):
+// one bit for each cell a shape's leader can stand on, set where one stands; the wall bits;
+// then the class of each shape in cell order. The entries must be in order.
 void PackInto(const SFastLevel& L, const SFastBoard& b, const u32* entries, i32 n, u8* out) {
+  u8* const end = out + L.keyBytes;
   u64 acc = 0;
   i32 bits = 0;
   auto put = [&](u64 v, i32 width) {
@@ -138,15 +118,29 @@ void PackInto(const SFastLevel& L, const SFastBoard& b, const u32* entries, i32 
       acc = bits ? v >> (width - bits) : 0;
     }
   };
+  // The leader bits come first, word by word: the entries' cells only rise.
+  const i32 full = L.leaderBits >> 6;
+  u64 word = 0;
+  i32 at = 0;
+  for (i32 i = 0; i < n; i++) {
+    const i32 bit = L.leaderBit[entries[i] >> L.classBits];
+    for (; at < (bit >> 6); at++, out += 8, word = 0) std::memcpy(out, &word, 8);
+    word |= 1ull << (bit & 63);
+  }
+  for (; at < full; at++, out += 8, word = 0) std::memcpy(out, &word, 8);
+  acc = word;
+  bits = L.leaderBits & 63;
   if (L.wallBits) {
     for (i32 c = 0; c < L.cells; c++)
       if (L.wallBit[c] >= 0) put(b.floor[c] ? 1 : 0, 1);
   }
-  const i32 entryBits = L.posBits + L.classBits;
-  const u32 sentinel = ((1u << L.posBits) - 1) << L.classBits;
-  for (i32 i = 0; i < n; i++) put(entries[i], entryBits);
-  for (i32 i = n; i < L.slots; i++) put(sentinel, entryBits);
+  if (L.classBits) {
+    const u32 mask = (1u << L.classBits) - 1;
+    for (i32 i = 0; i < n; i++) put(entries[i] & mask, L.classBits);
+  }
   std::memcpy(out, &acc, 8);
+  // Fewer shapes than the level starts with leave the tail empty.
+  for (out += 8; out < end; out++) *out = 0;
 }
 
 void PackEntries(const SFastLevel& L, const SFastBoard& b, const u32* entries, i32 n, u8* key) {
@@ -552,11 +546,29 @@ bool SFAST_Prepare(SFastLevel* level) {
     L.classOf[((size_t)size * CT_COUNT + type) * (size_t)L.cmSpan + (size_t)(cm + 1)] = (u16)L.classes.size();
     L.classes.push_back({0, 0, sizes[size].first, sizes[size].second, type, cm, size});
   }
-  L.posBits = 1;
-  while ((1 << L.posBits) - 1 < L.cells) L.posBits++;
   L.classBits = 0;
   while ((1u << L.classBits) < L.classes.size()) L.classBits++;
-  const i32 bits = L.wallBits + L.slots * (L.posBits + L.classBits);
+  // The cells a leader can come to: where a shape of some size has room on cells that are
+  // floor, may become floor, or lie under a shape at the start (a shape keeps its cells).
+  std::vector<u8> open(L.cells, 0);
+  for (i32 c = 0; c < L.cells; c++) open[c] = L.floor[c] || L.wallBit[c] >= 0;
+  for (const SFastShape& s : shapes)
+    for (i32 cy = s.y; cy < s.y + s.h; cy++)
+      for (i32 cx = s.x; cx < s.x + s.w; cx++) open[cy * L.width + cx] = 1;
+  L.leaderBits = 0;
+  for (i32 c = 0; c < L.cells; c++) {
+    const i32 x = c % L.width, y = c / L.width;
+    bool room = false;
+    for (size_t k = 0; k < sizes.size() && !room; k++) {
+      const i32 w = sizes[k].first, h = sizes[k].second;
+      room = x + w <= L.width && y + h <= L.height;
+      for (i32 cy = y; cy < y + h && room; cy++)
+        for (i32 cx = x; cx < x + w && room; cx++) room = open[cy * L.width + cx] != 0;
+    }
+    L.leaderBit[c] = room ? (i16)L.leaderBits : (i16)-1;
+    if (room) L.leaderCell[L.leaderBits++] = (u16)c;
+  }
+  const i32 bits = L.leaderBits + L.wallBits + L.slots * L.classBits;
   L.keyBytes = std::max(1, (bits + 7) / 8);
   return true;
 }
@@ -573,25 +585,26 @@ void SFAST_Encode(const SFastLevel& L, const SFastBoard& b, u8* key) {
 
 void SFAST_Decode(const SFastLevel& L, const u8* key, SFastBoard* b) {
   BitReader r(key);
+  u16 at[GRID_MAX_CELLS];
+  i32 n = 0;
+  for (i32 base = 0; base < L.leaderBits; base += 32) {
+    const i32 width = std::min(32, L.leaderBits - base);
+    for (u32 m = r.Get(width); m; m &= m - 1) at[n++] = L.leaderCell[base + __builtin_ctz(m)];
+  }
   std::memcpy(b->floor, L.floor, (size_t)L.cells);
   if (L.wallBits) {
     for (i32 c = 0; c < L.cells; c++)
       if (L.wallBit[c] >= 0) b->floor[c] = (u8)r.Get(1);
   }
   for (i32 c = 0; c < L.cells; c++) b->owner[c] = kNone;
-  const u32 sentinel = (1u << L.posBits) - 1;
-  b->count = 0;
-  for (i32 i = 0; i < L.slots; i++) {
-    const u32 cls = L.classBits ? r.Get(L.classBits) : 0;  // an entry is pos << classBits | class
-    const u32 pos = r.Get(L.posBits);
-    if (pos == sentinel) break;
-    SFastShape sh = L.classes[cls];
-    sh.x = (u8)(pos % (u32)L.width);
-    sh.y = (u8)(pos / (u32)L.width);
-    const u16 idx = (u16)b->count;
-    b->shapes[b->count++] = sh;
+  b->count = n;
+  for (i32 i = 0; i < n; i++) {
+    SFastShape sh = L.classes[L.classBits ? r.Get(L.classBits) : 0];
+    sh.x = (u8)(at[i] % L.width);
+    sh.y = (u8)(at[i] / L.width);
+    b->shapes[i] = sh;
     for (i32 cy = sh.y; cy < sh.y + sh.h; cy++)
-      for (i32 cx = sh.x; cx < sh.x + sh.w; cx++) b->owner[cy * L.width + cx] = idx;
+      for (i32 cx = sh.x; cx < sh.x + sh.w; cx++) b->owner[cy * L.width + cx] = (u16)i;
   }
 }
 

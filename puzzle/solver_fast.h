@@ -32,7 +32,10 @@ struct SFastLevel {
   u8 floor[GRID_MAX_CELLS];
   i16 wallBit[GRID_MAX_CELLS];  // key bit of each starting wall cell, -1 for floor
   i32 wallBits;                 // 0 when no Bomb can open a wall
-  i32 posBits, classBits, slots;
+  i16 leaderBit[GRID_MAX_CELLS];   // key bit of each cell a shape's leader can stand on, -1 none
+  u16 leaderCell[GRID_MAX_CELLS];  // the cell of each such bit
+  i32 leaderBits;
+  i32 classBits, slots;            // an entry is cell << classBits | class
   i32 keyBytes;
   std::vector<u8> sizeW, sizeH;
   std::vector<SFastShape> classes;  // type, w, h, cmoves and size of each class
