@@ -336,13 +336,19 @@ void ExpandLayerParallel(Search& s, std::vector<std::unique_ptr<Worker>>& worker
         for (const Candidate& cand : outs[c].found.list) {
           if (!cand.fresh) continue;
           if (id < keep) {
-            s.store->WriteRecord((u32)id, outs[c].found.Key(cand), cand.parent, cand.again);
+            s.store->WriteRecord((u32)id, outs[c].found.Key(cand), cand.again);
             SolveStore::SetSlot(cand.slot, (u32)id);
           }
           id++;
         }
       }
     });
+    for (u32 c = 0, id = (u32)start; c < chunks && id < keep; c++)
+      for (const Candidate& cand : outs[c].found.list)
+        if (cand.fresh && id < keep) {
+          s.store->AddParent(cand.parent);
+          id++;
+        }
     s.store->Commit((u32)keep);
     if (s.goal != SolveStore::kNoParent || s.bound) return;
   }

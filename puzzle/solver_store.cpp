@@ -48,7 +48,7 @@ const u32 kFirstBuckets = 4;
 
 }  // namespace
 
-SolveStore::SolveStore(i32 keyBytes) : keyBytes_(keyBytes), recBytes_(keyBytes + 5) {
+SolveStore::SolveStore(i32 keyBytes) : keyBytes_(keyBytes), recBytes_(keyBytes + 1) {
   for (Shard& s : shards_) {
     s.count = kFirstBuckets;
     s.buckets.reset(new Bucket[kFirstBuckets]());
@@ -56,9 +56,38 @@ SolveStore::SolveStore(i32 keyBytes) : keyBytes_(keyBytes), recBytes_(keyBytes +
 }
 
 u32 SolveStore::Parent(u32 id) const {
-  u32 p;
-  std::memcpy(&p, Record(id) + keyBytes_, 4);
-  return p;
+  if (id == 0) return kNoParent;
+  // The (k + 1)th 1 of the block's run: the zeros before it are the steps up from its first parent.
+  const u32 k = id & (kBlock - 1);
+  u64 bit = blockParentBit_[id >> kBlockShift];
+  u32 ones = 0;
+  for (;;) {
+    u64 word = parentBits_[bit >> 6] >> (bit & 63);
+    const u32 n = (u32)__builtin_popcountll(word);
+    if (ones + n > k) {
+      for (u32 skip = k - ones; skip; skip--) word &= word - 1;
+      const u64 at = bit + (u64)__builtin_ctzll(word);
+      return blockParent_[id >> kBlockShift] + (u32)(at - blockParentBit_[id >> kBlockShift] - k);
+    }
+    ones += n;
+    bit = (bit | 63) + 1;
+  }
+}
+
+void SolveStore::AddParent(u32 parent) {
+  if (parent == kNoParent) parent = 0;  // the first state's
+  if ((parents_ & (kBlock - 1)) == 0) {
+    blockParent_.push_back(parent);
+    blockParentBit_.push_back(parentBitCount_);
+    lastParent_ = parent;
+  }
+  parentBitCount_ += parent - lastParent_;
+  lastParent_ = parent;
+  const u64 word = parentBitCount_ >> 6;
+  if (word >= parentBits_.size()) parentBits_.resize(parentBits_.size() * 2 + 1024, 0);
+  parentBits_[word] |= 1ull << (parentBitCount_ & 63);
+  parentBitCount_++;
+  parents_++;
 }
 
 u64 SolveStore::TableBytes() const {
@@ -67,7 +96,10 @@ u64 SolveStore::TableBytes() const {
   return table;
 }
 
-u64 SolveStore::Bytes() const { return (u64)blocks_.size() * kBlock * (u64)recBytes_ + TableBytes(); }
+u64 SolveStore::Bytes() const {
+  const u64 parents = parentBits_.capacity() * 8 + blockParent_.capacity() * 4 + blockParentBit_.capacity() * 8;
+  return (u64)blocks_.size() * kBlock * (u64)recBytes_ + parents + TableBytes();
+}
 
 void SolveStore::Prefetch(u64 hash) const {
   const Shard& s = shards_[ShardOf(hash)];
@@ -121,8 +153,8 @@ bool SolveStore::Insert(const u8* key, u64 hash, u32 parent, u8 extra, u32* id) 
   if ((count_ >> kBlockShift) >= blocks_.size()) blocks_.emplace_back(new u8[(size_t)kBlock * recBytes_]);
   u8* rec = Record(count_);
   std::memcpy(rec, key, (size_t)keyBytes_);
-  std::memcpy(rec + keyBytes_, &parent, 4);
-  rec[keyBytes_ + 4] = extra;
+  rec[keyBytes_] = extra;
+  AddParent(parent);
   b->tag[slot] = Tag(hash);
   b->id[slot] = count_;
   *id = count_++;
@@ -164,11 +196,10 @@ void SolveStore::Reserve(u64 total) {
   while ((u64)blocks_.size() * kBlock < total) blocks_.emplace_back(new u8[(size_t)kBlock * recBytes_]);
 }
 
-void SolveStore::WriteRecord(u32 id, const u8* key, u32 parent, u8 extra) {
+void SolveStore::WriteRecord(u32 id, const u8* key, u8 extra) {
   u8* rec = Record(id);
   std::memcpy(rec, key, (size_t)keyBytes_);
-  std::memcpy(rec + keyBytes_, &parent, 4);
-  rec[keyBytes_ + 4] = extra;
+  rec[keyBytes_] = extra;
 }
 
 void SolveStore::Commit(u32 count) {

@@ -2,6 +2,8 @@
 // the order they were added (so each breadth-first layer is a run of numbers), found again
 // through a hash table cut into shards by the key's hash. A shard is a run of 64-byte buckets
 // of twelve tag bytes and twelve numbers, so a look-up reads one cache line before the key.
+// A breadth-first search adds states in their parents' order, so the parents never fall:
+// each is kept as its step up from the last one, in unary (about two bits a state).
 // Shards let many threads add a batch of keys at once (AddPending), each thread its own shards,
 // with the numbers given afterwards in the batch's order.
 #pragma once
@@ -20,7 +22,7 @@ class SolveStore {
   u32 Size() const { return count_; }
   const u8* Key(u32 id) const { return Record(id); }
   u32 Parent(u32 id) const;
-  u8 Extra(u32 id) const { return Record(id)[keyBytes_ + 4]; }
+  u8 Extra(u32 id) const { return Record(id)[keyBytes_]; }
   // Memory held for the states: records and table, and the table alone.
   u64 Bytes() const;
   u64 TableBytes() const;
@@ -33,7 +35,8 @@ class SolveStore {
 
   // Safe to call from many threads while nothing adds.
   bool Contains(const u8* key, u64 hash) const;
-  // Adds the key when it is new (true, with its number in *id), with one byte more.
+  // Adds the key when it is new (true, with its number in *id), with one byte more. Only
+  // the first state has no parent (kNoParent); the parents of the others must not fall.
   bool Insert(const u8* key, u64 hash, u32 parent, u8 extra, u32* id);
 
   // A batch added by many threads. Keys of the batch are known by a pending number p
@@ -42,14 +45,16 @@ class SolveStore {
   // place of its number in the table (*slot), which must be set (SetSlot) before the next
   // batch. When the shard grew (*grew), the places given before for that shard moved:
   // SlotOf finds them again. Then Reserve, each new key's record is written (WriteRecord)
-  // under its number, and Commit takes the first `count` numbers into the store.
+  // under its number, their parents are added in number order (AddParent, one thread), and
+  // Commit takes the first `count` numbers into the store.
   typedef const u8* (*PendingKeyFn)(u32 p, const void* user);
   void BeginPending(PendingKeyFn key, const void* user);
   bool AddPending(const u8* key, u64 hash, u32 pending, u32** slot, bool* grew);
   u32* SlotOf(const u8* key, u64 hash);
   static void SetSlot(u32* slot, u32 id) { *slot = id; }
   void Reserve(u64 total);
-  void WriteRecord(u32 id, const u8* key, u32 parent, u8 extra);
+  void WriteRecord(u32 id, const u8* key, u8 extra);
+  void AddParent(u32 parent);
   void Commit(u32 count);
 
  private:
@@ -81,6 +86,13 @@ class SolveStore {
   i32 keyBytes_, recBytes_;
   u32 count_ = 0;
   std::vector<std::unique_ptr<u8[]>> blocks_;
+  // The parents: for each state, a 0 for each step up from the last parent, then a 1; each
+  // block of states has its first parent and where its run of bits starts.
+  std::vector<u64> parentBits_;
+  u64 parentBitCount_ = 0;
+  u32 parents_ = 0, lastParent_ = 0;
+  std::vector<u32> blockParent_;
+  std::vector<u64> blockParentBit_;
   Shard shards_[kShards];
   PendingKeyFn pendingKey_ = nullptr;
   const void* pendingUser_ = nullptr;
