@@ -63,6 +63,12 @@ struct SFastScratch {
   std::vector<u64> hashes;
   u32 generation = 1;
   u32 outer[GRID_MAX_CELLS];  // entries of the board being expanded, in shape order
+  // The board being expanded in key form, for the keys of drags that move one shape: its
+  // leader bits, class run and wall bits, and the same without the shape `loneIdx`.
+  u64 leaders[GRID_MAX_CELLS / 64], loneLeaders[GRID_MAX_CELLS / 64];
+  unsigned __int128 classes, loneClasses;
+  u64 walls[GRID_MAX_CELLS / 64];
+  i32 loneIdx = -1;
 
   u32 NextStamp() {
     if (++stamp == 0) {
@@ -101,46 +107,74 @@ class BitReader {
   i32 n_ = 0;
 };
 
+// A key as a run of bits, written whole words at a time (the buffer has 8 bytes to spare).
+class KeyWriter {
+ public:
+  explicit KeyWriter(u8* out) : out_(out) {}
+  // Whole words, while no bits wait.
+  void Word(u64 v) {
+    std::memcpy(out_, &v, 8);
+    out_ += 8;
+  }
+  void Put(u64 v, i32 width) {  // 1 to 64 bits, none above width set
+    acc_ |= v << bits_;
+    bits_ += width;
+    if (bits_ >= 64) {
+      std::memcpy(out_, &acc_, 8);
+      out_ += 8;
+      bits_ -= 64;
+      acc_ = bits_ ? v >> (width - bits_) : 0;
+    }
+  }
+  void Put128(unsigned __int128 v, i32 width) {
+    if (width > 64) {
+      Put((u64)v, 64);
+      Put((u64)(v >> 64), width - 64);
+    } else if (width > 0) {
+      Put((u64)v, width);
+    }
+  }
+  // The last bits, and zeros up to the key's end (fewer shapes leave the tail empty).
+  void Finish(u8* end) {
+    std::memcpy(out_, &acc_, 8);
+    for (out_ += 8; out_ < end; out_++) *out_ = 0;
+  }
+
+ private:
+  u8* out_;
+  u64 acc_ = 0;
+  i32 bits_ = 0;
+};
+
+void PutWalls(const SFastLevel& L, const u64* walls, KeyWriter& w) {
+  for (i32 at = 0; at < L.wallBits; at += 64) w.Put(walls[at >> 6], std::min(64, L.wallBits - at));
+}
+
 // Packs a board into `out`, which must hold keyBytes + 8 bytes (whole words are written):
 // one bit for each cell a shape's leader can stand on, set where one stands; the wall bits;
 // then the class of each shape in cell order. The entries must be in order.
 void PackInto(const SFastLevel& L, const SFastBoard& b, const u32* entries, i32 n, u8* out) {
-  u8* const end = out + L.keyBytes;
-  u64 acc = 0;
-  i32 bits = 0;
-  auto put = [&](u64 v, i32 width) {
-    acc |= v << bits;
-    bits += width;
-    if (bits >= 64) {
-      std::memcpy(out, &acc, 8);
-      out += 8;
-      bits -= 64;
-      acc = bits ? v >> (width - bits) : 0;
-    }
-  };
+  KeyWriter w(out);
   // The leader bits come first, word by word: the entries' cells only rise.
-  const i32 full = L.leaderBits >> 6;
+  const i32 full = L.leaderBits >> 6, rest = L.leaderBits & 63, classBits = L.classBits;
   u64 word = 0;
   i32 at = 0;
   for (i32 i = 0; i < n; i++) {
-    const i32 bit = L.leaderBit[entries[i] >> L.classBits];
-    for (; at < (bit >> 6); at++, out += 8, word = 0) std::memcpy(out, &word, 8);
+    const i32 bit = L.leaderBit[entries[i] >> classBits];
+    for (; at < (bit >> 6); at++, word = 0) w.Word(word);
     word |= 1ull << (bit & 63);
   }
-  for (; at < full; at++, out += 8, word = 0) std::memcpy(out, &word, 8);
-  acc = word;
-  bits = L.leaderBits & 63;
+  for (; at < full; at++, word = 0) w.Word(word);
+  if (rest) w.Put(word, rest);
   if (L.wallBits) {
     for (i32 c = 0; c < L.cells; c++)
-      if (L.wallBit[c] >= 0) put(b.floor[c] ? 1 : 0, 1);
+      if (L.wallBit[c] >= 0) w.Put(b.floor[c] ? 1 : 0, 1);
   }
-  if (L.classBits) {
-    const u32 mask = (1u << L.classBits) - 1;
-    for (i32 i = 0; i < n; i++) put(entries[i] & mask, L.classBits);
+  if (classBits) {
+    const u32 mask = (1u << classBits) - 1;
+    for (i32 i = 0; i < n; i++) w.Put(entries[i] & mask, classBits);
   }
-  std::memcpy(out, &acc, 8);
-  // Fewer shapes than the level starts with leave the tail empty.
-  for (out += 8; out < end; out++) *out = 0;
+  w.Finish(out + L.keyBytes);
 }
 
 void PackEntries(const SFastLevel& L, const SFastBoard& b, const u32* entries, i32 n, u8* key) {
@@ -398,10 +432,63 @@ void EncodeState(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, cons
   PackInto(L, b, e, b.count, key);  // the scratch key has room for whole words
 }
 
-// The key of the board with shape `idx` alone moved to entry `e`, into the scratch key.
-// The board's entries are in order, so this is their run with one taken out and `e` put
-// in its place; returns where `e` went.
+// Class runs of up to 128 bits are kept whole, so a key that moves one shape is the
+// board's own bits with that shape's taken out and put in again.
+bool RunFits(const SFastLevel& L) { return L.slots * L.classBits <= 128; }
+
+// The board's key bits in s (leaders, class run, walls), from its entries (in order).
+void KeepBoardBits(const SFastLevel& L, const SFastBoard& b, SFastScratch& s) {
+  const i32 words = (L.leaderBits + 63) >> 6;
+  for (i32 k = 0; k < words; k++) s.leaders[k] = 0;
+  s.classes = 0;
+  const u32 mask = (1u << L.classBits) - 1;
+  for (i32 i = 0; i < b.count; i++) {
+    const i32 bit = L.leaderBit[s.outer[i] >> L.classBits];
+    s.leaders[bit >> 6] |= 1ull << (bit & 63);
+    s.classes |= (unsigned __int128)(s.outer[i] & mask) << (i * L.classBits);
+  }
+  if (L.wallBits) {
+    for (i32 k = 0; k < (L.wallBits + 63) >> 6; k++) s.walls[k] = 0;
+    for (i32 c = 0; c < L.cells; c++)
+      if (L.wallBit[c] >= 0 && b.floor[c]) s.walls[L.wallBit[c] >> 6] |= 1ull << (L.wallBit[c] & 63);
+  }
+  s.loneIdx = -1;
+}
+
+i32 EncodeLoneBits(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, i32 idx, u32 e) {
+  const i32 cb = L.classBits, words = (L.leaderBits + 63) >> 6;
+  if (s.loneIdx != idx) {
+    // The shape is idx-th in cell order.
+    const i32 bit = L.leaderBit[s.outer[idx] >> cb];
+    for (i32 k = 0; k < words; k++) s.loneLeaders[k] = s.leaders[k];
+    s.loneLeaders[bit >> 6] &= ~(1ull << (bit & 63));
+    const i32 p = idx * cb;
+    const unsigned __int128 low = p ? ((unsigned __int128)1 << p) - 1 : 0;
+    s.loneClasses = (s.classes & low) | (p + cb < 128 ? (s.classes >> (p + cb)) << p : 0);
+    s.loneIdx = idx;
+  }
+  const i32 bit = L.leaderBit[e >> cb], w = bit >> 6;
+  i32 at = __builtin_popcountll(s.loneLeaders[w] & ((1ull << (bit & 63)) - 1));
+  for (i32 k = 0; k < w; k++) at += __builtin_popcountll(s.loneLeaders[k]);
+  const i32 p = at * cb;
+  const unsigned __int128 low = p ? ((unsigned __int128)1 << p) - 1 : 0;
+  const unsigned __int128 run = (s.loneClasses & low) | ((unsigned __int128)(e & ((1u << cb) - 1)) << p) |
+                                ((s.loneClasses & ~low) << cb);
+  KeyWriter out(s.key.data());
+  const i32 full = L.leaderBits >> 6, rest = L.leaderBits & 63;
+  for (i32 k = 0; k < full; k++) out.Word(s.loneLeaders[k] | (k == w ? 1ull << (bit & 63) : 0));
+  if (rest) out.Put(s.loneLeaders[full] | (w == full ? 1ull << (bit & 63) : 0), rest);
+  PutWalls(L, s.walls, out);
+  out.Put128(run, b.count * cb);
+  out.Finish(s.key.data() + L.keyBytes);
+  return at;
+}
+
+// The key of the board with shape `idx` alone moved to entry `e`, into the scratch key;
+// returns where `e` went in the board's order. Without the kept bits, this is the board's
+// entries with one taken out and `e` put in its place.
 i32 EncodeLone(const SFastLevel& L, const SFastBoard& b, SFastScratch& s, i32 idx, u32 e) {
+  if (RunFits(L)) return EncodeLoneBits(L, b, s, idx, e);
   u32* out = s.entries;
   const u32* in = s.outer;
   i32 j = 0, at = -1;
@@ -731,6 +818,7 @@ bool SFAST_Expand(const SFastLevel& L, const SFastBoard& b, i32 skip, SFastScrat
     s.outer[i] = ((u32)(sh.y * L.width + sh.x) << L.classBits) | ClassOf(L, sh.size, sh.type, sh.cmoves);
     count[sh.type]++;
   }
+  if (RunFits(L)) KeepBoardBits(L, b, s);
   i32 failing = -1, failColour = 0;  // found when a gem group first moves
   u8 covered[GRID_MAX_CELLS];
   std::memset(covered, 0, (size_t)b.count);

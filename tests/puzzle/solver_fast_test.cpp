@@ -295,6 +295,38 @@ TEST_F(Search, ThreadsGiveTheSameAnswer) {
   }
 }
 
+// A key's run of shape classes longer than 128 bits (24 shapes of 60 classes: long move
+// limits) is packed another way: the same answer as the rule frame's search, and a path
+// that plays. Three packed rows stand still behind a wall; below, the red gem is shut in
+// until a Metal moves.
+TEST_F(Search, ManyShapeClassesGiveTheRuleFrameAnswer) {
+  const char* board =
+      "MaMbMcMdMeMfMgMh\n"
+      "MiMiMjMjMkMkMlMl\n"
+      "MmMnMoMpMqMrMsMt\n"
+      "################\n"
+      "R1M2............\n"
+      "M3............R4\n"
+      "limits a=40 i=9 1=5\n";
+  Board(board);
+  SFastLevel level;
+  ASSERT_TRUE(SFAST_Prepare(&level));
+  EXPECT_GT(level.slots * level.classBits, 128);
+  const SolveResult rules = SOLVE_RunRules(100000);
+  Board(board);
+  const SolveResult fast = SOLVE_Run(100000);
+  ASSERT_TRUE(rules.found);
+  ASSERT_TRUE(fast.found);
+  EXPECT_EQ(rules.moves, 2);
+  EXPECT_EQ(fast.moves, rules.moves);
+  Board(board);
+  for (const SolveMove& m : fast.path) {
+    i32 taken = 0;
+    ASSERT_TRUE(SOLVE_PlayMove(m.x, m.y, m.steps.c_str(), &taken));
+  }
+  EXPECT_TRUE(GRID_IsBoardComplete());
+}
+
 // The small shipped levels: the same optimum through the rule frame.
 TEST_F(Search, SmallLevelsHaveTheRuleFrameOptimum) {
 #ifdef ZB_SANITIZED
