@@ -14,7 +14,7 @@
 
 class SolveStore {
  public:
-  static const u32 kNoParent = 0xFFFFFFFFu;
+  static constexpr u32 kNoParent = 0xFFFFFFFFu;
   enum { kShardBits = 6, kShards = 1 << kShardBits };
 
   explicit SolveStore(i32 keyBytes);
