@@ -438,15 +438,19 @@ bool RunFits(const SFastLevel& L) { return L.slots * L.classBits <= 128; }
 
 // The board's key bits in s (leaders, class run, walls), from its entries (in order).
 void KeepBoardBits(const SFastLevel& L, const SFastBoard& b, SFastScratch& s) {
-  const i32 words = (L.leaderBits + 63) >> 6;
-  for (i32 k = 0; k < words; k++) s.leaders[k] = 0;
-  s.classes = 0;
-  const u32 mask = (1u << L.classBits) - 1;
+  const i32 words = (L.leaderBits + 63) >> 6, cb = L.classBits;
+  const u32 mask = (1u << cb) - 1;
+  u64 word = 0;
+  i32 at = 0;
+  unsigned __int128 run = 0;
   for (i32 i = 0; i < b.count; i++) {
-    const i32 bit = L.leaderBit[s.outer[i] >> L.classBits];
-    s.leaders[bit >> 6] |= 1ull << (bit & 63);
-    s.classes |= (unsigned __int128)(s.outer[i] & mask) << (i * L.classBits);
+    const i32 bit = L.leaderBit[s.outer[i] >> cb];
+    for (; at < (bit >> 6); at++, word = 0) s.leaders[at] = word;
+    word |= 1ull << (bit & 63);
+    run |= (unsigned __int128)(s.outer[i] & mask) << (i * cb);
   }
+  for (; at < words; at++, word = 0) s.leaders[at] = word;
+  s.classes = run;
   if (L.wallBits) {
     for (i32 k = 0; k < (L.wallBits + 63) >> 6; k++) s.walls[k] = 0;
     for (i32 c = 0; c < L.cells; c++)
