@@ -95,7 +95,8 @@ bool StartGame(const char* mainArchive, const char* artArchive) {
   // A tool shows no loading screen.
   g_AppHooks.loadingInit = nullptr;
   g_AppHooks.loadingDraw = nullptr;
-  for (i32 i = 0; i < 7; i++) TEX_SetName(kFirstFixedSlot + i, kFixedTextures[i]);
+  i32 slot = kFirstFixedSlot;
+  for (const char* name : kFixedTextures) TEX_SetName(slot++, name);
   for (const char* a : {mainArchive, artArchive}) {
     const i32 before = LMO_ArchiveCount();
     if (!LMO_AddArchive(a, "ZEMB") || LMO_ArchiveCount() != before + 1) {
@@ -105,7 +106,10 @@ bool StartGame(const char* mainArchive, const char* artArchive) {
   }
   // The main archive is preloaded whatever its file is called.
   LMO_Archive(0)->isMain = 1;
-  if (!LMO_PreloadType("TEX", LMO_LoadTEX, false) || !LMO_PreloadType("MTL", LMO_LoadMTL, true)) return false;
+  if (!LMO_PreloadType("TEX", LMO_LoadTEX, false) || !LMO_PreloadType("MTL", LMO_LoadMTL, true)) {
+    std::printf("%s: the preload failed\n", mainArchive);
+    return false;
+  }
   MTL_ParseAll();
   TXT_Init();
   GRID_Init();
