@@ -42,6 +42,7 @@
 #include "puzzle/view_sink.h"
 #include "screens/app.h"
 #include "screens/game.h"
+#include "screens/state.h"
 #include "tools/levelpictures/shrink.h"
 
 namespace {
@@ -50,12 +51,6 @@ namespace {
 const u32 kSeed = 1;
 // Drawn at the game's own 4:3 size, then shrunk: about five screen pixels to a picture pixel.
 const i32 kScreenW = 800, kScreenH = 600;
-
-// The fixed rows the game names before its preload, so the board pieces land in the
-// slots the board view draws from.
-const char* const kFixedTextures[] = {"TEX_SCARAB01",  "TEX_CUBEFRAME", "TEX_CUBESHADOW",  "TEX_RUNEICONS",
-                                      "TEX_RUNESTONES", "TEX_UI_PANEL", "TEX_SCARABCURSOR"};
-const i32 kFirstFixedSlot = 34;
 
 bool ReadFile(const std::string& path, std::string* text) {
   std::ifstream f(path, std::ios::binary);
@@ -95,8 +90,7 @@ bool StartGame(const char* mainArchive, const char* artArchive) {
   // A tool shows no loading screen.
   g_AppHooks.loadingInit = nullptr;
   g_AppHooks.loadingDraw = nullptr;
-  i32 slot = kFirstFixedSlot;
-  for (const char* name : kFixedTextures) TEX_SetName(slot++, name);
+  GAME_NameFixedTextures();
   for (const char* a : {mainArchive, artArchive}) {
     const i32 before = LMO_ArchiveCount();
     if (!LMO_AddArchive(a, "ZEMB") || LMO_ArchiveCount() != before + 1) {
