@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -68,8 +69,29 @@ bool ReadAt(int fd, void* out, u64 size, u64 offset) {
 }
 
 void FreeArchive(LmoArchive* a) {
+  if (a->byCid) MEM_Free(a->byCid, a->fileName);
   if (a->header) MEM_Free(a->header, a->fileName);
   memset(a, 0, sizeof *a);
+}
+
+// Look-ups by id are binary searches over this order, not walks of the directory.
+bool IndexArchive(LmoArchive* a) {
+  if (a->count == 0) return true;
+  a->byCid = static_cast<i32*>(MEM_Alloc(static_cast<u32>(a->count) * sizeof(i32), a->fileName));
+  if (!a->byCid) return false;
+  for (i32 i = 0; i < a->count; ++i) a->byCid[i] = i;
+  const LmoEntry* e = a->entries;
+  std::stable_sort(a->byCid, a->byCid + a->count, [e](i32 x, i32 y) { return strcmp(e[x].cid, e[y].cid) < 0; });
+  return true;
+}
+
+// The first entry of the directory with this id, or null.
+LmoEntry* FindInArchive(const LmoArchive& a, const char* cid) {
+  if (!a.byCid) return nullptr;
+  const LmoEntry* e = a.entries;
+  const i32* at = std::lower_bound(a.byCid, a.byCid + a.count, cid,
+                                   [e](i32 x, const char* id) { return strcmp(e[x].cid, id) < 0; });
+  return at != a.byCid + a.count && strcmp(e[*at].cid, cid) == 0 ? &a.entries[*at] : nullptr;
 }
 
 bool Refuse(const char* fileName, const char* why, int fd, u8* block) {
@@ -179,6 +201,10 @@ bool LMO_AddArchive(const char* fileName, const char* gameId) {
   a.entries = entries;
   a.count = count;
   a.isMain = 0;
+  if (!IndexArchive(&a)) {
+    FreeArchive(&a);
+    return false;
+  }
 
   u8* id = LMO_LoadFromArchive(LMO_GAMEID_CID, &a, false);
   bool good = false;
@@ -202,13 +228,10 @@ bool LMO_AddArchive(const char* fileName, const char* gameId) {
 
 bool LMO_FindCID(const char* cid, LmoArchive** archive, LmoEntry** entry) {
   for (i32 a = 0; a < g_ArchiveCount; ++a) {
-    LmoArchive& arc = g_Archives[a];
-    for (i32 i = 0; i < arc.count; ++i) {
-      if (strcmp(arc.entries[i].cid, cid) == 0) {
-        if (archive) *archive = &arc;
-        if (entry) *entry = &arc.entries[i];
-        return true;
-      }
+    if (LmoEntry* e = FindInArchive(g_Archives[a], cid)) {
+      if (archive) *archive = &g_Archives[a];
+      if (entry) *entry = e;
+      return true;
     }
   }
   return false;
@@ -253,9 +276,7 @@ u8* LMO_LoadCID(const char* cid, bool keep) {
 }
 
 u8* LMO_LoadFromArchive(const char* cid, LmoArchive* archive, bool keep) {
-  for (i32 i = 0; i < archive->count; ++i) {
-    if (strcmp(archive->entries[i].cid, cid) == 0) return LMO_LoadEntry(archive, &archive->entries[i], keep);
-  }
+  if (LmoEntry* e = FindInArchive(*archive, cid)) return LMO_LoadEntry(archive, e, keep);
   LMO_ResetCurrent();
   return nullptr;
 }

@@ -31,6 +31,7 @@ struct LmoArchive {
   LmoEntry* entries;  // the directory inside that block
   u8 isMain;          // the program's own archive, "<program>.lmo"
   i32 count;          // entries in the directory (checked against the file)
+  i32* byCid;         // entry numbers ordered by content id (directory order among equals)
 };
 
 // The one content block handed to a type's loader.

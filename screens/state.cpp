@@ -172,10 +172,7 @@ void FRAME_Render() {
   }
 }
 
-bool GAME_Load() {
-  g_Screen.tipsName[0] = 0;
-  CODES_Load();
-
+void GAME_NameFixedTextures() {
   static const char* const kFixedTextures[] = {"TEX_SCARAB01",   "TEX_CUBEFRAME", "TEX_CUBESHADOW",
                                                "TEX_RUNEICONS",  "TEX_RUNESTONES", "TEX_UI_PANEL",
                                                "TEX_SCARABCURSOR"};
@@ -184,6 +181,13 @@ bool GAME_Load() {
     snprintf(name, sizeof name, "%s", kFixedTextures[i]);
     TEX_SetName(34 + i, name);
   }
+}
+
+bool GAME_Load() {
+  g_Screen.tipsName[0] = 0;
+  CODES_Load();
+
+  GAME_NameFixedTextures();
 
   PLR_LoadAll("Players");
   if (!PLR_HaveProfiles() || !PLR_Find(nullptr)) {

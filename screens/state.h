@@ -47,6 +47,8 @@ extern ScreenState g_Screen;
 void STATE_Set(StateId next, bool deferred, bool skipEnter);
 void STATE_Back(bool skipEnter);
 void STATE_Run(i32 phase);
+// Names the fixed texture slots the board and HUD draw from, before the preload fills them.
+void GAME_NameFixedTextures();
 bool GAME_Load();
 void FRAME_Render();
 

@@ -116,6 +116,27 @@ TEST_F(Archives, FirstRegisteredWinsAndOnlyTheMainArchiveIsPreloaded) {
   MEM_Free(other, "test");
 }
 
+// Ids in no order, one of them twice: every id is found, the first of two equal ids
+// in the directory wins, and ids between or beyond the stored ones are not found.
+TEST_F(Archives, EveryIdIsFoundAndTheFirstOfEqualIdsWins) {
+  std::vector<LmoSource> entries;
+  for (int i = 40; i > 0; --i) entries.push_back(LMOW_FromText("TXT_" + std::to_string(i * 2), std::to_string(i)));
+  // The writer refuses equal ids, so the copy is made equal in the stored directory (the
+  // game id comes first, so this is directory entry 8, before the first "TXT_20").
+  entries.insert(entries.begin() + 7, LMOW_FromText("TXT_2Q", "first"));
+  Make("Zembricks.lmo", entries);
+  Patch("Zembricks.lmo", LMO_HEADER_SIZE + 8 * LMO_ENTRY_SIZE + LMO_ENTRY_CID_AT + 5, {'0'});
+  ASSERT_TRUE(LMO_FindArchives("ZEMB"));
+  for (int i = 1; i <= 40; ++i) {
+    const std::string id = "TXT_" + std::to_string(i * 2);
+    u8* data = LMO_LoadCID(id.c_str(), false);
+    ASSERT_NE(data, nullptr) << id;
+    EXPECT_STREQ(reinterpret_cast<char*>(data), i == 10 ? "first" : std::to_string(i).c_str()) << id;
+    EXPECT_FALSE(LMO_CIDExists(("TXT_" + std::to_string(i * 2 + 1)).c_str()));
+  }
+  for (const char* miss : {"", "TXT_", "TXT_0", "TXT_99", "TXT_800", "ZZZ"}) EXPECT_FALSE(LMO_CIDExists(miss)) << miss;
+}
+
 TEST_F(Archives, KeptBlocksAreHandedOverOnce) {
   Make("Zembricks.lmo", {LMOW_FromText("PFX_A", "effect")});
   ASSERT_TRUE(LMO_FindArchives("ZEMB"));

@@ -16,37 +16,22 @@
 #include "graphics/quad3.h"
 #include "graphics/render.h"
 #include "graphics/texture.h"
+#include "support/gl_fixture.h"
 #include "support/screenshot.h"
 #include "support/test_images.h"
 
 namespace {
 
-class GlRenderTest : public testing::Test {
+class GlRenderTest : public GlDeviceTest {
  protected:
-  static void SetUpTestSuite() {
-    MEM_F_Init();
-    MATRIX_InitIdentity();
-    QUAD_Reset();
-    g_Display = {1, 800, 600, 0, 0};
-    D3D_SetObjectForTests(nullptr);
-    ASSERT_EQ(DEV_GameInit(), D3D_OK);
-  }
   void SetUp() override {
-    ASSERT_NE(DEV_Device(), nullptr);
-    g_Display = {1, 800, 600, 0, 0};
-    ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
-    MEM_F_Reset();
-    TEX_ReleaseAll();
-    TEX_Reset();
-    MTL_FreeAll();
+    ASSERT_NO_FATAL_FAILURE(ResetDevice());
     std::vector<u8> white = TEST_Bmp24(2, 2, 255, 255, 255);
     ASSERT_EQ(TEX_Load("TEX_FX_WHITE", white.data(), (u32)white.size()), 1);
     Begin(0, 0, 0);
   }
   void Begin(i32 r, i32 g, i32 b) {
-    RND_SetDefaults();
-    DEV_SetViewport(-1, -1);
-    DEV_Clear(true, r, g, b);
+    ClearScreen(r, g, b);
     CAM_SetMatrices();
   }
   // A screen quad in pixels with a colour (ARGB) and a texture slot.

@@ -22,6 +22,7 @@
 #include "graphics/render.h"
 #include "graphics/screenfx.h"
 #include "graphics/texture.h"
+#include "support/gl_fixture.h"
 #include "support/screenshot.h"
 #include "support/test_images.h"
 
@@ -32,31 +33,16 @@ std::vector<u8> ReadFile(const std::string& path) {
   return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-class TextGlTest : public testing::Test {
+class TextGlTest : public GlDeviceTest {
  protected:
-  static void SetUpTestSuite() {
-    MEM_F_Init();
-    MATRIX_InitIdentity();
-    QUAD_Reset();
-    g_Display = {1, 800, 600, 0, 0};
-    ASSERT_EQ(DEV_GameInit(), D3D_OK);
-  }
   void SetUp() override {
-    ASSERT_NE(DEV_Device(), nullptr);
-    g_Display = {1, 800, 600, 0, 0};
-    ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
-    MEM_F_Reset();
-    TEX_ReleaseAll();
-    TEX_Reset();
-    MTL_FreeAll();
+    ASSERT_NO_FATAL_FAILURE(ResetDevice());
     std::vector<u8> white = TEST_Bmp24(2, 2, 255, 255, 255);
     ASSERT_GT(TEX_Load("TEX_FX_WHITE", white.data(), u32(white.size())), 0);
     // The two fonts as the build baked them, through the game's glyph-file reader.
     LoadFont("ARIAL", 2, 1.0f, 0.068f);
     LoadFont("GAME", 0, 0.45f, 0.145f);
-    RND_SetDefaults();
-    DEV_SetViewport(-1, -1);
-    DEV_Clear(true, 0, 0, 0);
+    ClearScreen(0, 0, 0);
     CAM_SetMatrices();
   }
   void TearDown() override {

@@ -1,35 +1,12 @@
 // Every shipped level played through the frame logic with a pointer, as a player
 // would: its stored solution completes it in exactly its goal.
 #include <algorithm>
-#include <dirent.h>
-#include <fstream>
 #include <sstream>
 
 #include "puzzle_fixture.h"
+#include "support/shipped_levels.h"
 
 namespace {
-
-const std::string kLevels = std::string(ZB_SOURCE_DIR) + "/content/levels";
-
-std::vector<std::string> LevelIds() {
-  std::vector<std::string> ids;
-  if (DIR* d = opendir(kLevels.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".lev") == 0) ids.push_back(n.substr(0, n.size() - 4));
-    }
-    closedir(d);
-  }
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 class ShippedReplay : public PuzzleTest, public ::testing::WithParamInterface<std::string> {
  protected:
@@ -45,15 +22,15 @@ class ShippedReplay : public PuzzleTest, public ::testing::WithParamInterface<st
 };
 
 TEST_P(ShippedReplay, StoredSolutionCompletesThroughTheFrames) {
-  const std::string text = ReadAll(kLevels + "/" + GetParam() + ".lev");
+  const std::string text = TEST_LevelFile(GetParam() + ".lev");
   ASSERT_TRUE(GRID_ParseLevel(text.data(), (u32)text.size())) << GRID_LevelError();
   // H27 has no expert goal; every other level's goal is its optimum.
-  const std::string stored = ReadAll(kLevels + "/" + GetParam() + ".moves");
+  const std::string stored = TEST_LevelFile(GetParam() + ".moves");
   const i32 goal = GetParam() == "H27" ? (i32)std::count(stored.begin(), stored.end(), '\n') : GRID_Play.expertGoal;
   GRID_ResetPlay();
   UNDO_Clear();
   SettleAsTheGame();
-  std::istringstream moves(ReadAll(kLevels + "/" + GetParam() + ".moves"));
+  std::istringstream moves(TEST_LevelFile(GetParam() + ".moves"));
   i32 x, y, made = 0;
   std::string path;
   while (moves >> x >> y >> path) {
@@ -66,7 +43,7 @@ TEST_P(ShippedReplay, StoredSolutionCompletesThroughTheFrames) {
   EXPECT_EQ(UNDO_MovesTaken(), goal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Content, ShippedReplay, ::testing::ValuesIn(LevelIds()),
+INSTANTIATE_TEST_SUITE_P(Content, ShippedReplay, ::testing::ValuesIn(TEST_LevelIds()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace

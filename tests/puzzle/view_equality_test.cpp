@@ -1,37 +1,13 @@
 // Drawing reads the board and never writes it: every shipped level's stored solution
 // played with drawing on leaves the board byte-identical, frame by frame, to the same
 // play with the rules only.
-#include <algorithm>
-#include <dirent.h>
-#include <fstream>
 #include <sstream>
 
 #include "core/random.h"
+#include "support/shipped_levels.h"
 #include "view_fixture.h"
 
 namespace {
-
-const std::string kLevels = std::string(ZB_SOURCE_DIR) + "/content/levels";
-
-std::vector<std::string> LevelIds() {
-  std::vector<std::string> ids;
-  if (DIR* d = opendir(kLevels.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".lev") == 0) ids.push_back(n.substr(0, n.size() - 4));
-    }
-    closedir(d);
-  }
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 u64 Hash(const void* p, size_t n) {
   u64 h = 1469598103934665603ull;
@@ -70,14 +46,14 @@ class DrawingEquality : public ViewTest, public ::testing::WithParamInterface<st
     RAND_Seed(77);
     GRID_Board = BoardState{};
     GRID_State = GridState{};
-    const std::string text = ReadAll(kLevels + "/" + GetParam() + ".lev");
+    const std::string text = TEST_LevelFile(GetParam() + ".lev");
     EXPECT_TRUE(GRID_ParseLevel(text.data(), (u32)text.size())) << GRID_LevelError();
     GRID_ResetPlay();
     UNDO_Clear();
     GRID_Play.complete = GRID_Play.leave = 0;
     GRID_Play.lightFade = 0;
     GRID_Complete.nextColour = CT_RED;
-    std::istringstream moves(ReadAll(kLevels + "/" + GetParam() + ".moves"));
+    std::istringstream moves(TEST_LevelFile(GetParam() + ".moves"));
     i32 x, y;
     std::string path;
     auto settle = [&] {
@@ -112,7 +88,7 @@ TEST_P(DrawingEquality, DrawnFramesLeaveTheBoardAsTheRulesDo) {
   EXPECT_GT(dev.Count("DrawPrimitiveUP"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Content, DrawingEquality, ::testing::ValuesIn(LevelIds()),
+INSTANTIATE_TEST_SUITE_P(Content, DrawingEquality, ::testing::ValuesIn(TEST_LevelIds()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "puzzle/view_hud.h"
 #include "screens/game.h"
 #include "screens/state.h"
+#include "support/gl_fixture.h"
 #include "support/screenshot.h"
 #include "support/test_images.h"
 
@@ -48,24 +49,10 @@ void Fixed(i32 slot, const char* name, i32 cells, u8 seed) {
   ASSERT_EQ(TEX_CreateFromMemory(slot, png.data(), (u32)png.size()), slot);
 }
 
-class ViewGl : public testing::Test {
+class ViewGl : public GlDeviceTest {
  protected:
-  static void SetUpTestSuite() {
-    MEM_F_Init();
-    MATRIX_InitIdentity();
-    QUAD_Reset();
-    g_Display = {1, 800, 600, 0, 0};
-    D3D_SetObjectForTests(nullptr);
-    ASSERT_EQ(DEV_GameInit(), D3D_OK);
-  }
   void SetUp() override {
-    ASSERT_NE(DEV_Device(), nullptr);
-    g_Display = {1, 800, 600, 0, 0};
-    ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
-    MEM_F_Reset();
-    TEX_ReleaseAll();
-    TEX_Reset();
-    MTL_FreeAll();
+    ASSERT_NO_FATAL_FAILURE(ResetDevice());
     Fixed(1, "TEX_FX_WHITE", 1, 0);
     Fixed(2, "TEX_FX_GLARE", 2, 1);
     const struct {
@@ -90,9 +77,7 @@ class ViewGl : public testing::Test {
     g_Screen.state = STATE_GAME;
     GAME_InstallPuzzleHooks();
     g_Screen.paused = 0;
-    RND_SetDefaults();
-    DEV_SetViewport(-1, -1);
-    DEV_Clear(true, 0, 0, 0);
+    ClearScreen(0, 0, 0);
   }
   void TearDown() override {
     GRID_CubeTypes[CT_RED].textureSlot = 0;

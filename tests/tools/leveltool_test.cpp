@@ -2,17 +2,17 @@
 // solver's optimum, and its stored solution completes it in exactly that many moves.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/shipped_levels.h"
+
 namespace {
 
-const std::string kLevels = std::string(ZB_SOURCE_DIR) + "/content/levels";
+const std::string kLevels = TEST_LevelsDir();
 
 // Levels whose proof searched at most this many states are proved again here; the
 // larger ones by tools/levelgen/reprove.sh.
@@ -51,19 +51,6 @@ bool SolveHere(const std::string& id) {
 }
 
 const std::string kTool = std::string(ZB_BINARY_DIR) + "/tools/leveltool";
-
-std::vector<std::string> LevelIds() {
-  std::vector<std::string> ids;
-  if (DIR* d = opendir(kLevels.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".lev") == 0) ids.push_back(n.substr(0, n.size() - 4));
-    }
-    closedir(d);
-  }
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
 
 // Runs the tool; returns its exit status and fills `out` with what it printed.
 int Tool(const std::string& args, std::string* out) {
@@ -130,7 +117,7 @@ TEST_P(ShippedLevel, PassesCheckHasAnOptimalGoalAndAStoredSolution) {
   EXPECT_EQ(second, "moves " + std::to_string(goal));
 }
 
-INSTANTIATE_TEST_SUITE_P(Content, ShippedLevel, ::testing::ValuesIn(LevelIds()),
+INSTANTIATE_TEST_SUITE_P(Content, ShippedLevel, ::testing::ValuesIn(TEST_LevelIds()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 TEST(LevelTool, GoalTableMatchesTheLevels) {

@@ -13,7 +13,6 @@
 #include "puzzle/complete.h"
 #include "puzzle/level.h"
 #include "puzzle/solver.h"
-#include "tools/leveltool/picture.h"
 
 namespace {
 
@@ -212,19 +211,13 @@ int Goals(int argc, char** argv) {
   return 0;
 }
 
-int Picture(int argc, char** argv) {
-  if (argc < 2 || !Load(argv[0])) return 1;
-  return LEVELTOOL_Picture(argv[1]);
-}
-
 void Usage() {
   std::printf(
       "usage: leveltool check FILE...\n"
       "       leveltool solve FILE [--max-states N] [--threads N]\n"
       "       leveltool replay FILE MOVES\n"
       "       leveltool show FILE\n"
-      "       leveltool goals DIR [OUT]\n"
-      "       leveltool picture FILE OUT.png\n");
+      "       leveltool goals DIR [OUT]\n");
 }
 
 }  // namespace
@@ -240,7 +233,6 @@ int main(int argc, char** argv) {
   if (cmd == "replay") return Replay(argc - 2, argv + 2);
   if (cmd == "show") return Show(argc - 2, argv + 2);
   if (cmd == "goals") return Goals(argc - 2, argv + 2);
-  if (cmd == "picture") return Picture(argc - 2, argv + 2);
   Usage();
   return 2;
 }
