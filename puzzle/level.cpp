@@ -372,8 +372,11 @@ bool GRID_LoadLevel(const char* id) {
   // never has them.
   i32 size = GRID_Play.editorFlag ? ReadSavedLevel(id, text, sizeof text) : -1;
   if (size < 0) size = ReadContent(cid, text, sizeof text);
-  if (size < 0) return false;
-  if (!GRID_ParseLevel(text, (u32)size)) return false;
+  return size >= 0 && GRID_LoadLevelText(id, text, (u32)size);
+}
+
+bool GRID_LoadLevelText(const char* id, const char* text, u32 size) {
+  if (!GRID_ParseLevel(text, size)) return false;
   GRID_LoadThemeTextures(id);
   GRID_AssignDecalTextures();
   return true;

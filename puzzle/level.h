@@ -14,6 +14,8 @@ bool GRID_ParseLevel(const char* text, u32 size);
 // Why the last text was refused.
 const char* GRID_LevelError();
 bool GRID_LoadLevel(const char* id);
+// The level text of level `id` read into the board with its theme's and decals' textures.
+bool GRID_LoadLevelText(const char* id, const char* text, u32 size);
 // Writes the board in the level syntax; returns the length, or -1 when it does not fit.
 i32 GRID_FormatLevel(char* out, i32 capacity);
 // Writes the board to "<data folder>/Levels/<id>.lev" through an atomic write, after

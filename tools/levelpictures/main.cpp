@@ -127,13 +127,10 @@ bool StartLevel(const std::string& path) {
   g_Time.gameSeconds = g_Time.frameSeconds = 0;
   GRID_Input = GridInput{};
   GRID_Input.pointX = GRID_Input.pointY = -5;
-  if (!GRID_ParseLevel(text.data(), (u32)text.size())) {
+  if (!GRID_LoadLevelText(LevelId(path).c_str(), text.data(), (u32)text.size())) {
     std::printf("%s: %s\n", path.c_str(), GRID_LevelError());
     return false;
   }
-  const std::string id = LevelId(path);
-  GRID_LoadThemeTextures(id.c_str());
-  GRID_AssignDecalTextures();
   GRID_StartLevel(1);  // the board just read, not the archive's
   GRID_Play.testPlay = 0;
   GRID_Play.levelFade = 0;
