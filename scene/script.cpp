@@ -498,6 +498,9 @@ void SCRIPT_RunNow(const char* text) {
   const bool keepPause = s_Pause, keepEnd = s_End;
   ScriptRoutine* r = &s_Pool[0];
   std::memset(r, 0, sizeof *r);
+  // Active while it runs, so the statement loop goes past the first command; record 0
+  // is never in the per-frame pass, so its waits still end with this call.
+  r->active = 1;
   r->owner = r->object = g_CurrentObject;
   r->position = r->start = text;
   g_CurrentRoutine = r;

@@ -135,7 +135,7 @@ class PuppetPlay : public PuppetTest {
 
 TEST_F(PuppetPlay, AnAnimationFinishesWrapsAndRunsKeyEvents) {
   PanBuilder b;
-  b.AddKey(0.5f, 1, "ADD(IVAR1, 1)").AddKey(1.0f, 3);
+  b.AddKey(0.5f, 1, "ADD(IVAR1, 1) SET(IVAR3, 7)").AddKey(1.0f, 3);
   std::vector<u8> block = b.Build();
   ASSERT_NE(PAN_Register("PAWALK", block.data(), (u32)block.size()), 0);
   ASSERT_NE(o->puppet, nullptr);
@@ -158,6 +158,7 @@ TEST_F(PuppetPlay, AnAnimationFinishesWrapsAndRunsKeyEvents) {
   const i32 events = o->ivar[0];
   for (int f = 0; f < 30; ++f) Frame();
   EXPECT_EQ(o->ivar[0] - events, 3) << "the event runs once per pass onto its key";
+  EXPECT_EQ(o->ivar[2], 7) << "every statement of the event runs";
   // A step of half a key-time unit or more is dropped.
   const f32 t = o->puppet->time;
   g_Time.gameSeconds = 0.6f;

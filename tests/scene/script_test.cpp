@@ -207,6 +207,28 @@ TEST_F(ScriptTest, CalledRoutinesWakeTheirCaller) {
   EXPECT_EQ(p->ivar[0], 1);
 }
 
+TEST_F(ScriptTest, RunNowRunsEveryStatementOfItsText) {
+  const struct {
+    const char* text;
+    i32 iv1, iv2;
+  } cases[] = {
+      {"ADD(IVAR1, 1) SET(IVAR2, 7)", 1, 7},
+      {"{ SET(IVAR1, 2) } SET(IVAR2, 3)", 2, 0},  // the closing brace ends the text
+      {"SET(IVAR1, 4) SLEEP(1) SET(IVAR2, 5)", 4, 0},  // a wait is not carried on later
+  };
+  for (const auto& c : cases) {
+    SceneObject* o = Make("");
+    g_CurrentObject = o;
+    SCRIPT_RunNow(c.text);
+    Frame();
+    Frame();
+    EXPECT_EQ(o->ivar[0], c.iv1) << c.text;
+    EXPECT_EQ(o->ivar[1], c.iv2) << c.text;
+    EXPECT_FALSE(SCRIPT_Routine(0)->active) << c.text;
+  }
+  g_CurrentObject = nullptr;
+}
+
 TEST_F(ScriptTest, The512thRoutineIsRefused) {
   SceneObject* o = Make("#ROUTINE R { SLEEP(100) }");
   for (i32 i = 1; i < SCRIPT_ROUTINES; ++i) ASSERT_NE(Start(o), nullptr) << i;
