@@ -29,11 +29,6 @@ void Gem(const char* texture, i32 offset, f32 x0, f32 y0, f32 alpha) {
 }
 }  // namespace
 
-f32 HOWTO_Step(f32 t, f32 dt, f32 top, f32 start) {
-  t += dt;
-  return t > top ? start : t;
-}
-
 HowtoDemo1 HOWTO_Demo1(f32 before, f32 t) {
   HowtoDemo1 d;
   f32 a = before < -0.5f ? 2 * (before + 1) : before > 3.5f ? 1 - 2 * (before - 3.5f) : 1;
@@ -72,23 +67,32 @@ void HOWTO_Reset() {
   HOWTO_Clocks.demoTime2 = -0.5f;
 }
 
-void HOWTO_Animate() {
+HowtoFrame HOWTO_Advance(f32 dt) {
   HowtoClocks& c = HOWTO_Clocks;
-  f32 gs = g_Time.gameSeconds;
-  c.spinPhase += 1.25f * gs;
+  HowtoFrame f;
+  c.spinPhase += 1.25f * dt;
   if (c.spinPhase > 1) c.spinPhase -= 1;
 
   f32 before = c.demoTime1;
-  c.demoTime1 += gs;
-  HowtoDemo1 d1 = HOWTO_Demo1(before, c.demoTime1);
-  // The wrap comes after drawing: the last frame of a loop is still shown.
-  Gem("TEX_GEM_RED", 5, d1.gemX - 0.05f, 0.19333f, d1.alpha);
-  HOWTO_DrawMouse(d1.mouseX, 0.26f, d1.held);
+  c.demoTime1 += dt;
+  f.demo1 = HOWTO_Demo1(before, c.demoTime1);
+  // This one wraps after placing: the last frame of a loop is still shown.
   if (c.demoTime1 > 5.0f) c.demoTime1 = -1.5f;
 
   before = c.demoTime2;
-  c.demoTime2 = HOWTO_Step(c.demoTime2, gs, 9.0f, -0.5f);
-  HowtoDemo2 d2 = HOWTO_Demo2(before, c.demoTime2);
+  c.demoTime2 += dt;
+  if (c.demoTime2 > 9.0f) c.demoTime2 = -0.5f;
+  f.demo2 = HOWTO_Demo2(before, c.demoTime2);
+  return f;
+}
+
+void HOWTO_Animate() {
+  const HowtoFrame f = HOWTO_Advance(g_Time.gameSeconds);
+  const HowtoDemo1& d1 = f.demo1;
+  Gem("TEX_GEM_RED", 5, d1.gemX - 0.05f, 0.19333f, d1.alpha);
+  HOWTO_DrawMouse(d1.mouseX, 0.26f, d1.held);
+
+  const HowtoDemo2& d2 = f.demo2;
   Gem("TEX_GEM_YELLOW", 15, d2.gemA, 0.43333f, d2.alpha);
   Gem("TEX_GEM_YELLOW", 25, d2.gemB, 0.43333f, d2.alpha);
   HOWTO_DrawMouse(d2.mouse + 0.05f, 0.5f, d2.held);

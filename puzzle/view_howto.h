@@ -22,8 +22,13 @@ struct HowtoDemo2 {
 // Demonstration 1: alpha from the time before the step, positions after it.
 HowtoDemo1 HOWTO_Demo1(f32 before, f32 after);
 HowtoDemo2 HOWTO_Demo2(f32 before, f32 after);
-// Advances a clock by dt with its loop: from above `top` back to `start`.
-f32 HOWTO_Step(f32 t, f32 dt, f32 top, f32 start);
+// One frame of the demonstrations: every clock advanced by dt with its loop, and where
+// the pieces of the first two stand. HOWTO_Animate draws what it returns.
+struct HowtoFrame {
+  HowtoDemo1 demo1;
+  HowtoDemo2 demo2;
+};
+HowtoFrame HOWTO_Advance(f32 dt);
 
 void HOWTO_Reset();
 void HOWTO_Animate();

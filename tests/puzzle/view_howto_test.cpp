@@ -44,25 +44,36 @@ TEST(Howto, FirstDemonstrationFadesInDragsAndLeaves) {
   EXPECT_NEAR(HOWTO_Demo1(3.5f, 3.5f).mouseX, 0.5f, 1e-4f);  // and leaves to the left
 }
 
-TEST(Howto, DemonstrationsLoopEverySixAndAHalfAndNineAndAHalfSeconds) {
+// Frames through the game's own clock step; the clocks are put back afterwards.
+class HowtoClock : public ::testing::Test {
+ protected:
+  void SetUp() override { kept = HOWTO_Clocks; }
+  void TearDown() override { HOWTO_Clocks = kept; }
+  HowtoClocks kept{};
+};
+
+TEST_F(HowtoClock, DemonstrationsLoopEverySixAndAHalfAndNineAndAHalfSeconds) {
   HOWTO_Reset();
   const f32 dt = 0.01f;
-  f32 t1 = HOWTO_Clocks.demoTime1, t2 = HOWTO_Clocks.demoTime2;
   i32 wrap1 = -1, wrap2 = -1, period1 = 0, period2 = 0;
+  f32 firstSeen = -1;
   for (i32 i = 1; i < 3000; i++) {
-    f32 n1 = HOWTO_Step(t1, dt, 5.0f, -1.5f), n2 = HOWTO_Step(t2, dt, 9.0f, -0.5f);
-    if (n1 < t1) {
+    const f32 t1 = HOWTO_Clocks.demoTime1, t2 = HOWTO_Clocks.demoTime2;
+    const HowtoFrame f = HOWTO_Advance(dt);
+    if (firstSeen < 0 && f.demo1.alpha > 0) firstSeen = i * dt;
+    if (HOWTO_Clocks.demoTime1 < t1) {
       if (wrap1 >= 0) period1 = i - wrap1;
       wrap1 = i;
+      EXPECT_EQ(f.demo1.alpha, 0.0f) << "the last frame of a loop is drawn faded out";
     }
-    if (n2 < t2) {
+    if (HOWTO_Clocks.demoTime2 < t2) {
       if (wrap2 >= 0) period2 = i - wrap2;
       wrap2 = i;
     }
-    t1 = n1, t2 = n2;
   }
   EXPECT_NEAR(period1 * dt, 6.5f, 0.02f);
   EXPECT_NEAR(period2 * dt, 9.5f, 0.02f);
+  EXPECT_NEAR(firstSeen, 0.5f, 0.02f) << "the first demonstration is hidden for half a second";
 }
 
 }  // namespace
