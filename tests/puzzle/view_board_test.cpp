@@ -28,6 +28,41 @@ TEST(FloorTiles, RulesPickTheAtlasCell) {
   }
 }
 
+// Every mask against the tiling table as written down for the artists: column, row,
+// required bits and care mask, tried in order. Each row must win for some mask, so a
+// changed row shows.
+TEST(FloorTiles, EveryMaskPicksTheFirstMatchingRuleOfTheTable) {
+  static const i32 kRules[46][4] = {
+      {4, 4, 0x5A, 0x5A}, {3, 4, 0xA5, 0xFF}, {3, 0, 0xA2, 0xFA}, {3, 1, 0x45, 0x5F}, {3, 2, 0x31, 0x7B},
+      {3, 3, 0x8C, 0xDE}, {2, 3, 0x1A, 0x5A}, {2, 4, 0x58, 0x5A}, {0, 4, 0x4A, 0x5A}, {1, 4, 0x52, 0x5A},
+      {4, 1, 0x88, 0xDA}, {7, 1, 0x30, 0x7A}, {4, 2, 0x0C, 0x5E}, {7, 2, 0x11, 0x5B}, {5, 0, 0x82, 0xDA},
+      {6, 0, 0x22, 0x7A}, {5, 3, 0x44, 0x5E}, {6, 3, 0x41, 0x5B}, {4, 0, 0x8A, 0xDA}, {7, 0, 0x32, 0x7A},
+      {4, 3, 0x4C, 0x5E}, {7, 3, 0x51, 0x5B}, {0, 3, 0x18, 0x18}, {1, 3, 0x42, 0x42}, {0, 5, 0x25, 0xFF},
+      {1, 5, 0x85, 0xFF}, {0, 6, 0xA1, 0xFF}, {1, 6, 0xA4, 0xFF}, {2, 5, 0x24, 0xFF}, {3, 5, 0x81, 0xFF},
+      {5, 4, 0xA0, 0xFF}, {5, 5, 0x05, 0xFF}, {6, 4, 0x84, 0xFF}, {7, 4, 0x21, 0xFF}, {0, 0, 0x0A, 0x5A},
+      {2, 0, 0x12, 0x5A}, {0, 2, 0x48, 0x5A}, {2, 2, 0x50, 0x5A}, {1, 0, 0x02, 0},    {1, 2, 0x40, 0},
+      {0, 1, 0x08, 0},    {2, 1, 0x10, 0},    {6, 2, 0x01, 0},    {5, 2, 0x04, 0},    {6, 1, 0x20, 0},
+      {5, 1, 0x80, 0},
+  };
+  i32 wins[46] = {};
+  for (i32 mask = 0; mask < 256; mask++) {
+    i32 column = 1, row = 1;
+    for (i32 k = 0; k < 46; k++) {
+      const i32* r = kRules[k];
+      if ((r[3] == 0 && (mask & r[2]) == r[2]) || (r[3] != 0 && (mask & r[3]) == r[2])) {
+        column = r[0], row = r[1];
+        wins[k]++;
+        break;
+      }
+    }
+    i32 col = -1, rw = -1;
+    GRID_FloorTileCell(mask, &col, &rw);
+    EXPECT_EQ(col, column) << std::hex << mask;
+    EXPECT_EQ(rw, row) << std::hex << mask;
+  }
+  for (i32 k = 0; k < 46; k++) EXPECT_GT(wins[k], 0) << "rule " << k << " never wins";
+}
+
 class BoardDrawing : public ViewTest {
  protected:
   // An open 6 x 5 board with one wall cell at (5, 4).
