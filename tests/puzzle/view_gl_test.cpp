@@ -29,8 +29,9 @@
 
 namespace {
 
-// An atlas of n x n cells of 8 pixels, each cell its own colour.
-std::vector<u8> Atlas(i32 n, u8 seed) {
+// An atlas of n x n cells of 8 pixels, each cell its own colour; with a clear middle
+// only a two-pixel rim of each cell is opaque (a frame that lets the body show).
+std::vector<u8> Atlas(i32 n, u8 seed, bool clearMiddle = false) {
   const i32 size = n * 8;
   std::vector<u8> px((size_t)size * size * 4);
   for (i32 y = 0; y < size; y++)
@@ -38,13 +39,14 @@ std::vector<u8> Atlas(i32 n, u8 seed) {
       i32 c = (y / 8) * n + x / 8 + seed * 7;
       u8* p = &px[((size_t)y * size + x) * 4];
       p[0] = (u8)(40 + (c * 53) % 200), p[1] = (u8)(40 + (c * 97) % 200), p[2] = (u8)(40 + (c * 31) % 200);
-      p[3] = 255;
+      const bool rim = x % 8 < 2 || x % 8 > 5 || y % 8 < 2 || y % 8 > 5;
+      p[3] = clearMiddle && !rim ? 0 : 255;
     }
   return TEST_Png((u32)size, (u32)size, px.data());
 }
 
-void Fixed(i32 slot, const char* name, i32 cells, u8 seed) {
-  std::vector<u8> png = Atlas(cells, seed);
+void Fixed(i32 slot, const char* name, i32 cells, u8 seed, bool clearMiddle = false) {
+  std::vector<u8> png = Atlas(cells, seed, clearMiddle);
   TEX_SetName(slot, name);
   ASSERT_EQ(TEX_CreateFromMemory(slot, png.data(), (u32)png.size()), slot);
 }
@@ -64,7 +66,7 @@ class ViewGl : public GlDeviceTest {
                  {36, "TEX_CUBESHADOW", 4}, {37, "TEX_RUNEICONS", 4},  {38, "TEX_RUNESTONES", 2},
                  {39, "TEX_UI_PANEL", 8},   {40, "TEX_SCARABCURSOR", 8}, {50, "TEX_GEM_RED", 8},
                  {51, "TEX_METAL01", 4},    {52, "TEX_MOVELIMIT", 1}};
-    for (const auto& f : fixed) Fixed(f.slot, f.name, f.cells, (u8)f.slot);
+    for (const auto& f : fixed) Fixed(f.slot, f.name, f.cells, (u8)f.slot, f.slot == 35);
     GRID_CubeTypes[CT_RED].textureSlot = 50;
     GRID_CubeTypes[CT_METAL].textureSlot = 51;
     RAND_Seed(1234);
