@@ -143,6 +143,67 @@ TEST_F(BoardDrawing, SlidingShapeDrawsBodyFramesShadowAndBadgeOffset) {
   EXPECT_NE(Quad(bx - 0.9f, by - 0.9f, bx + 0.9f, by + 0.9f, -0.1f), nullptr);
 }
 
+TEST_F(BoardDrawing, BodiesShowTheirAnimationCellAndTheFloorIsACheckerboard) {
+  const struct {
+    i32 type, phase, frame;
+    f32 u, v, u2, v2;
+  } cases[] = {
+      {CT_RED, 10, 1, 0.375f, 0.125f, 0.5f, 0.25f},    // cell 11: column 3, row 1
+      {CT_BLUE, 60, 10, 0.75f, 0.0f, 0.875f, 0.125f},  // cell 70 wraps to 6
+      {CT_METAL, 2, 5, 0.2f, 0.4f, 0.45f, 0.65f},      // tiles shifted by the phase
+  };
+  const i32 keptFrame = GRID_State.frameIndex;
+  for (const auto& c : cases) {
+    OpenBoard();
+    CellRecord* r = GRID_AddCube(1, 1, 1, 1, c.type);
+    ASSERT_NE(r, nullptr);
+    r->phase = c.phase;
+    r->uA = r->vA = 0, r->uB = r->vB = 0.125f;
+    GRID_State.frameIndex = c.frame;
+    GRID_CubeTypes[c.type].textureSlot = 3;
+    dev.ClearLog();
+    GRID_DrawBoard();
+    ExpectUV(Quad(1.12f, 1.128f, 1.872f, 1.88f), c.u, c.v, c.u2, c.v2);
+    GRID_CubeTypes[c.type].textureSlot = 0;
+  }
+  GRID_State.frameIndex = keptFrame;
+  // Floor cells alternate grey 0.5 and 0.4.
+  for (i32 y = 2; y <= 3; y++) {
+    const WorldVertex* q = Quad(2, (f32)y, 3, y + 1.0f);
+    ASSERT_NE(q, nullptr);
+    EXPECT_NEAR(q[0].diffuse & 0xFF, (y % 2 == 0 ? 0.5f : 0.4f) * 255, 1) << y;
+  }
+}
+
+TEST_F(BoardDrawing, EveryRuneShowsItsIcon) {
+  for (i32 type = CT_R_ADD; type <= CT_R_PURPLE; type++) {
+    OpenBoard();
+    ASSERT_NE(GRID_AddCube(2, 2, 1, 1, type), nullptr);
+    dev.ClearLog();
+    GRID_DrawBoard();
+    const i32 icon = type - CT_R_ADD;  // Add, Remove, Bomb, then the colours
+    const f32 u = (icon % 4) * 0.25f, v = (icon / 4) * 0.25f;
+    ExpectUV(Quad(2.15f, 2.15f, 2.85f, 2.85f), u, v, u + 0.25f, v + 0.25f);
+  }
+}
+
+TEST_F(BoardDrawing, BadgesShowTheMovesLeftAndZeroWhenFrozen) {
+  ReadableFont font;
+  ASSERT_TRUE(font.Load());
+  const struct {
+    i32 cmoves;
+    const char* text;
+  } cases[] = {{12, "12"}, {1, "1"}, {-1, "0"}};
+  for (const auto& c : cases) {
+    OpenBoard();
+    GRID_AddCube(1, 1, 1, 1, CT_BLUE)->cmoves = c.cmoves;
+    dev.ClearLog();
+    GRID_DrawBoard();
+    EXPECT_EQ(ReadableFont::Read(dev), std::vector<std::string>{c.text}) << c.cmoves;
+  }
+  ReadableFont::Free();
+}
+
 TEST_F(BoardDrawing, OneDigitBadgeSitsLeftOfATwoDigitOne) {
   OpenBoard();
   CellRecord* gem = GRID_AddCube(1, 1, 1, 1, CT_BLUE);

@@ -1,6 +1,7 @@
 // The puzzle fixture with a recording device current, fixture materials for the link
 // trails and the board's drawing switched on.
 #pragma once
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "graphics/batch.h"
 #include "graphics/camera.h"
 #include "graphics/device.h"
+#include "graphics/font.h"
 #include "graphics/material.h"
 #include "graphics/render.h"
 #include "graphics/texture.h"
@@ -61,6 +63,42 @@ class ViewTest : public PuzzleTest {
       std::vector<WorldVertex> q(4);
       std::memcpy(q.data(), c.data.data(), c.data.size());
       out.push_back(q);
+    }
+    return out;
+  }
+};
+
+// A fixture font in slot 0 whose glyphs each sit in their own cell of a texture row no
+// board or HUD piece uses, so the texts drawn can be read back from the recorded quads.
+struct ReadableFont {
+  static constexpr const char* kChars = " ?0123456789N/A";  // the loader wants a space and a "?"
+  bool Load() {
+    std::string glyphs;
+    for (i32 k = 0; kChars[k]; k++)
+      glyphs += std::to_string((int)kChars[k]) + ", 5, 5, 0, 5, 5, 0, " + std::to_string(5 * k) + ", 90\n";
+    glyphs += "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
+    FontRecord* f = TXT_Font(0);
+    TXT_FreeFont(f);
+    if (!TXT_ParseGlyphs(glyphs.c_str(), (u32)glyphs.size(), 100, 100, 0.0f, false, f)) return false;
+    f->scale = 1.0f;
+    f->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    return true;
+  }
+  static void Free() { TXT_FreeFont(TXT_Font(0)); }
+  // The texts drawn, in order, a new one at each change of line.
+  static std::vector<std::string> Read(const RecordingDevice& dev) {
+    std::vector<std::string> out;
+    f32 lineY = -1;
+    for (const RecordedCall& c : dev.calls) {
+      if (c.name != "DrawPrimitiveUP" || c.data.size() != 4 * sizeof(ScreenVertex)) continue;
+      const ScreenVertex* q = reinterpret_cast<const ScreenVertex*>(c.data.data());
+      if (std::fabs(q[0].v - 0.9f) > 1e-5f) continue;
+      const i32 k = (i32)std::lround(q[0].u * 20);
+      if (k < 0 || k >= (i32)std::strlen(kChars) || std::fabs(q[0].u - k * 0.05f) > 1e-5f) continue;
+      if (out.empty() || std::fabs(q[0].y - lineY) > 1.0f) out.emplace_back();
+      lineY = q[0].y;
+      out.back() += kChars[k];
     }
     return out;
   }

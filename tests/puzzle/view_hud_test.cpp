@@ -5,7 +5,6 @@
 #include "core/input.h"
 #include "core/timing.h"
 #include "graphics/batch.h"
-#include "graphics/font.h"
 #include "screens/game.h"
 #include "screens/state.h"
 #include "view_fixture.h"
@@ -132,51 +131,28 @@ TEST_F(Hud, CompletionPageBlocksEveryButtonAndCtrlZ) {
   EXPECT_EQ(g_Screen.paused, 0);
 }
 
-// The counters as drawn, read back through a fixture font whose glyphs each sit in
-// their own cell of a texture row no HUD piece uses.
+// The counters as drawn, read back through the fixture font.
 class HudText : public Hud {
  protected:
-  static constexpr const char* kChars = " ?0123456789N/A";  // the loader wants a space and a "?"
   void SetUp() override {
     kept = GRID_ScreenHooks();
     Hud::SetUp();
-    std::string glyphs;
-    for (i32 k = 0; kChars[k]; k++)
-      glyphs += std::to_string((int)kChars[k]) + ", 5, 5, 0, 5, 5, 0, " + std::to_string(5 * k) + ", 90\n";
-    glyphs += "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
-    FontRecord* f = TXT_Font(0);
-    TXT_FreeFont(f);
-    ASSERT_TRUE(TXT_ParseGlyphs(glyphs.c_str(), (u32)glyphs.size(), 100, 100, 0.0f, false, f));
-    f->scale = 1.0f;
-    f->lineHeight = 0.1f;
-    TXT_SetFont(0);
+    ASSERT_TRUE(font.Load());
     GridScreenHooks hooks = GRID_ScreenHooks();
     hooks.bestMoves = [](i32, i32) { return s_Best; };
     GRID_SetScreenHooks(hooks);
   }
   void TearDown() override {
-    TXT_FreeFont(TXT_Font(0));
+    ReadableFont::Free();
     s_Best = 0;
     Hud::TearDown();
     GRID_SetScreenHooks(kept);
   }
-  // The texts of one HUD frame, a new one at each change of line.
   std::vector<std::string> Texts() {
     Step();
-    std::vector<std::string> out;
-    f32 lineY = -1;
-    for (const RecordedCall& c : dev.calls) {
-      if (c.name != "DrawPrimitiveUP" || c.data.size() != 4 * sizeof(ScreenVertex)) continue;
-      const ScreenVertex* q = reinterpret_cast<const ScreenVertex*>(c.data.data());
-      if (std::fabs(q[0].v - 0.9f) > 1e-5f) continue;
-      const i32 k = (i32)std::lround(q[0].u * 20);
-      if (k < 0 || k >= (i32)std::strlen(kChars) || std::fabs(q[0].u - k * 0.05f) > 1e-5f) continue;
-      if (out.empty() || std::fabs(q[0].y - lineY) > 1.0f) out.emplace_back();
-      lineY = q[0].y;
-      out.back() += kChars[k];
-    }
-    return out;
+    return ReadableFont::Read(dev);
   }
+  ReadableFont font;
   GridScreenHooks kept{};
   static i32 s_Best;
 };
