@@ -204,6 +204,51 @@ TEST_F(BoardDrawing, BadgesShowTheMovesLeftAndZeroWhenFrozen) {
   ReadableFont::Free();
 }
 
+TEST_F(BoardDrawing, RippleThemesWashOutWithTheLevelFadeAndThemeTwoSways) {
+  const BoardViewState kept = GRID_ViewState;
+  const struct {
+    i32 theme;
+    f32 fade;
+    i32 wash;  // grey of the wash drawn over the ripple, 0 for none
+  } cases[] = {{4, 0.6f, 76}, {5, 0.4f, 51}, {5, 0.0f, 0}, {4, 0.0f, 0}, {2, 0.6f, 0}, {1, 0.6f, 0}};
+  for (const auto& c : cases) {
+    OpenBoard();
+    GRID_Board.theme = c.theme;
+    GRID_Play.levelFade = c.fade;
+    GRID_Input.frameSeconds = 0.02f;
+    dev.ClearLog();
+    GRID_DrawAtmosphere();
+    std::vector<i32> washes;
+    for (const RecordedCall& call : dev.calls) {
+      if (call.name != "DrawPrimitiveUP" || call.data.size() != 4 * sizeof(ScreenVertex)) continue;
+      const ScreenVertex* q = reinterpret_cast<const ScreenVertex*>(call.data.data());
+      const i32 grey = (i32)(q[0].diffuse & 0xFF);
+      if (std::abs(grey - 127) > 1) washes.push_back(grey);
+    }
+    EXPECT_EQ(washes, c.wash ? std::vector<i32>{c.wash} : std::vector<i32>{}) << c.theme << " " << c.fade;
+  }
+  GRID_Play.levelFade = 0;
+  // Theme 2: the lower edge of the texture sways by 0.2 cos a, a rising 0.3 a second.
+  GRID_Board.theme = 2;
+  GRID_ViewState.atmosA = 1.0f;
+  GRID_Input.frameSeconds = 0.5f;
+  dev.ClearLog();
+  GRID_DrawAtmosphere();
+  const f32 sway = 0.2f * std::cos(1.15f);
+  bool seen = false;
+  for (const RecordedCall& call : dev.calls) {
+    if (call.name != "DrawPrimitiveUP" || call.data.size() != 4 * sizeof(ScreenVertex)) continue;
+    const ScreenVertex* q = reinterpret_cast<const ScreenVertex*>(call.data.data());
+    EXPECT_NEAR(q[0].u, 0, 1e-4f);
+    EXPECT_NEAR(q[1].u, 1, 1e-4f);
+    EXPECT_NEAR(q[2].u, sway, 1e-4f);
+    EXPECT_NEAR(q[3].u, 1 + sway, 1e-4f);
+    seen = true;
+  }
+  EXPECT_TRUE(seen);
+  GRID_ViewState = kept;
+}
+
 TEST_F(BoardDrawing, OneDigitBadgeSitsLeftOfATwoDigitOne) {
   OpenBoard();
   CellRecord* gem = GRID_AddCube(1, 1, 1, 1, CT_BLUE);
