@@ -19,6 +19,7 @@ struct Recorded {
   std::string name;
   i32 value;
   f32 x, y;
+  f32 rate, volume;  // sounds
 };
 
 class PuzzleTest : public ::testing::Test {
@@ -28,7 +29,7 @@ class PuzzleTest : public ::testing::Test {
 
   static i32 Sink(const PuzzleEvent& ev, void* user) {
     PuzzleTest* t = static_cast<PuzzleTest*>(user);
-    t->events.push_back({ev.kind, ev.name ? ev.name : "", ev.value, ev.x, ev.y});
+    t->events.push_back({ev.kind, ev.name ? ev.name : "", ev.value, ev.x, ev.y, ev.rate, ev.volume});
     return ev.kind == PEV_COMPLETE_PAGE ? t->pageButton : 0;
   }
 

@@ -91,6 +91,68 @@ TEST_F(Bolts, FreedOrNonLeaderRecordsAreSkipped) {
   EXPECT_TRUE(m->quads.empty());
 }
 
+TEST_F(Bolts, CrackleGrowsLouderWithMoreLinks) {
+  Board("........\n........\nR1R2R3..\n");
+  const f32 kept = GRID_CrackleTimer;
+  const i32 a = GRID_Index(ShapeAt(0, 0)), b = GRID_Index(ShapeAt(1, 0));
+  LinkPair pairs[12];
+  for (LinkPair& p : pairs) p = {a, b};
+  const struct {
+    i32 count;
+    f32 volume;
+  } cases[] = {{0, 0.6f}, {1, 0.7f}, {3, 0.9f}, {4, 1.0f}, {11, 1.0f}};
+  for (const auto& c : cases) {
+    events.clear();
+    GRID_CrackleTimer = 0;
+    GRID_Input.frameSeconds = 0.01f;
+    GRID_DrawLinks(a, pairs, c.count, 1);
+    ASSERT_EQ(Count(PEV_SOUND, "SND_SELECT"), 1) << c.count;
+    EXPECT_NEAR(events[0].volume, c.volume, 1e-5f) << c.count;
+    EXPECT_GE(events[0].rate, 20000.0f);
+    EXPECT_LE(events[0].rate, 30000.0f);
+    EXPECT_GE(GRID_CrackleTimer, 0.05f) << "the next crackle waits";
+    GRID_Input.frameSeconds = 0.01f;
+    events.clear();
+    GRID_DrawLinks(a, pairs, c.count, 1);
+    EXPECT_EQ(Count(PEV_SOUND), 0);
+  }
+  GRID_CrackleTimer = kept;
+}
+
+TEST_F(Bolts, DragBeamAndGlowTargetFollowTheShape) {
+  Board("........\n........\nR1..B2..\n");
+  GRID_CubeTypes[CT_RED].linkMaterial = "MTL_TEST_TRAIL";
+  const GridState kept = GRID_State;
+  const CursorState keptCursor = CURSOR_State;
+  f32 glow[3];
+  // Hovering shows the type's colour doubled, at most 1; nothing shows black.
+  GRID_State.grabbedShape = GRID_State.grabbedContent = GRID_NONE;
+  const struct {
+    i32 x;
+    f32 r, g, b;
+  } cases[] = {{0, 1.0f, 0.2f, 0.2f}, {2, 0.2f, 0.4f, 1.0f}, {-1, 0, 0, 0}};
+  for (const auto& c : cases) {
+    GRID_State.hoverShape = c.x < 0 ? GRID_NONE : GRID_Index(ShapeAt(c.x, 0));
+    GRID_DrawDragBeam(&glow[0], &glow[1], &glow[2]);
+    EXPECT_NEAR(glow[0], c.r, 1e-5f) << c.x;
+    EXPECT_NEAR(glow[1], c.g, 1e-5f) << c.x;
+    EXPECT_NEAR(glow[2], c.b, 1e-5f) << c.x;
+  }
+  EXPECT_TRUE(m->quads.empty()) << "no beam without a grabbed shape";
+  // A grabbed shape draws three bolts from the cursor to it and keeps the plasma loop on.
+  CURSOR_State.position = {3, 3, 0};
+  GRID_State.hoverShape = GRID_NONE;
+  GRID_State.grabbedShape = GRID_State.grabbedContent = GRID_Index(ShapeAt(0, 0));
+  events.clear();
+  GRID_DrawDragBeam(&glow[0], &glow[1], &glow[2]);
+  EXPECT_EQ(glow[0], 1.0f) << "the grabbed shape glows";
+  EXPECT_FALSE(m->quads.empty());
+  EXPECT_EQ(Count(PEV_LOOP_ON), 1);
+  GRID_State = kept;
+  CURSOR_State = keptCursor;
+  GRID_CubeTypes[CT_RED].linkMaterial = "MTL_PFX_RED";
+}
+
 TEST(Cursor, EasingNeverOvershootsALongFrame) {
   CURSOR_Reset();
   CURSOR_State.position = {0, 0, 0};
