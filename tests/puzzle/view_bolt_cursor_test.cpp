@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/input.h"
 #include "graphics/batch.h"
 #include "view_fixture.h"
 
@@ -182,6 +183,64 @@ TEST(Cursor, RestingBeetleHoldsItsLegsAndFlapsAtItsPace) {
   GRID_Input.frameSeconds = 0;
   CURSOR_Draw();  // a frame of zero length keeps the velocity
   EXPECT_EQ(CURSOR_State.velocityX, v);
+}
+
+// The beetle drawn on the recording device while the level is left: it flies off up
+// and to the left, turns its head and swings its legs by its own speed.
+class CursorFlight : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    cursor = CURSOR_State, hud = HUD_State, mouse = g_Mouse, play = GRID_Play, grid = GRID_State;
+  }
+  void TearDown() override {
+    CURSOR_State = cursor, HUD_State = hud, g_Mouse = mouse, GRID_Play = play, GRID_State = grid;
+    ViewTest::TearDown();
+  }
+  CursorState cursor;
+  HudState hud;
+  MouseState mouse;
+  PlayState play;
+  GridState grid;
+};
+
+TEST_F(CursorFlight, LeavingFliesOffUpLeftWithHeadAndLegsFollowingTheSpeed) {
+  CURSOR_Reset();
+  CURSOR_State.position = CURSOR_State.previous = {2, 2, 0};
+  HUD_State = HudState{};
+  GRID_Play.leave = 1;
+  GRID_Play.levelFade = 0.5f;
+  GRID_State.grabbedShape = GRID_NONE;
+  GRID_Input.frameSeconds = 0.02f;
+  g_Mouse.x = 1.0f;
+  for (i32 i = 0; i < 300; i++) {
+    const Vec3 before = CURSOR_State.position;
+    dev.ClearLog();
+    CURSOR_Draw();
+    ASSERT_NEAR(CURSOR_State.position.x - before.x, -0.1f, 1e-4f) << i;  // 10 x fade a second
+    ASSERT_NEAR(CURSOR_State.position.y - before.y, 0.2f, 1e-4f) << i;   // 20 x fade a second
+  }
+  // Speed (-5, 10): the heading settles at 0.3 for the pointer at the right edge less 0.2.
+  EXPECT_NEAR(CURSOR_State.heading, 0.1f, 1e-3f);
+  EXPECT_NEAR(CURSOR_State.forward.x, std::cos(0.1f), 1e-3f);
+  EXPECT_NEAR(CURSOR_State.forward.y, -std::sin(0.1f), 1e-3f);
+  // Legs: q = -0.3 (sideways speed, clamped), p = 0.2 - 0.15 (upward speed, clamped).
+  EXPECT_NEAR(CURSOR_State.swingMinus, -0.25f, 1e-3f);
+  EXPECT_NEAR(CURSOR_State.swingPlus, -0.35f, 1e-3f);
+  // Each leg quad's first edge runs along its part axis: its angle in the beetle's frame.
+  const auto q = WorldQuads();
+  ASSERT_EQ(q.size(), 14u);
+  const Vec3 F = CURSOR_State.forward, U = CURSOR_State.side;
+  const struct {
+    i32 part;
+    f32 angle;
+  } legs[] = {{1, -0.25f * 3.1415927f}, {2, -0.35f * 3.1415927f}, {3, -0.3f * 3.1415927f + 0.2f},
+              {6, -0.35f * 3.1415927f - 2.3f}};
+  for (const auto& l : legs) {
+    const f32 ex = q[l.part][1].x - q[l.part][0].x, ey = q[l.part][1].y - q[l.part][0].y;
+    const f32 angle = std::atan2(ex * U.x + ey * U.y, ex * F.x + ey * F.y);
+    EXPECT_NEAR(std::remainder(angle - l.angle, 6.2831853f), 0, 1e-3f) << l.part;
+  }
 }
 
 TEST(Cursor, PlacedPartTurnsItsAxesInTheirPlane) {
