@@ -131,6 +131,47 @@ TEST_F(Hud, CompletionPageBlocksEveryButtonAndCtrlZ) {
   EXPECT_EQ(g_Screen.paused, 0);
 }
 
+TEST_F(Hud, PaceIconShowsWhileTheMovesStayWithinTheExpertGoal) {
+  const struct {
+    i32 goal;
+    bool shown;
+  } cases[] = {{1, true}, {0, false}};  // one move taken
+  for (const auto& c : cases) {
+    Board("........\n"
+          "........\n"
+          "R1....B2\n");
+    Settle();
+    Drag(0, 0, "U");
+    Settle();
+    ASSERT_EQ(UNDO_MovesTaken(), 1);
+    GRID_Play.expertGoal = c.goal;
+    HUD_State.paceAlpha = 0.5f;
+    Step(0.1f);
+    EXPECT_NEAR(HUD_State.paceAlpha, c.shown ? 0.7f : 0.16667f, 1e-4f) << c.goal;
+  }
+}
+
+TEST_F(Hud, InfoPageFadesInOnlyWhilePlayGoesOn) {
+  const struct {
+    u8 complete;
+    f32 levelFade, alpha;
+  } cases[] = {{0, 0, 0.6667f}, {1, 0, 0.3333f}, {0, 0.5f, 0.3333f}};
+  std::strcpy(GRID_Play.infoPageName, "PAG_NO_SUCH_INFO");
+  for (const auto& c : cases) {
+    GRID_Play.complete = c.complete;
+    GRID_Play.levelFade = c.levelFade;
+    GRID_Play.infoPageAlpha = 0.5f;
+    g_Time.gameSeconds = 0.05f;
+    GRID_DrawInfoPage();
+    EXPECT_NEAR(GRID_Play.infoPageAlpha, c.alpha, 1e-3f) << (int)c.complete << " " << c.levelFade;
+  }
+  GRID_Play.infoPageName[0] = 0;
+  GRID_Play.complete = 0;
+  GRID_Play.levelFade = 0;
+  HUD_State.infoMissingLogged = 0;
+  g_Time.gameSeconds = 0;
+}
+
 // The counters as drawn, read back through the fixture font.
 class HudText : public Hud {
  protected:
