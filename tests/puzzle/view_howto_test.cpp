@@ -1,7 +1,11 @@
 // The how-to demonstrations as a pure function of their clocks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "core/timing.h"
 #include "puzzle/view_howto.h"
+#include "view_fixture.h"
 
 namespace {
 
@@ -74,6 +78,62 @@ TEST_F(HowtoClock, DemonstrationsLoopEverySixAndAHalfAndNineAndAHalfSeconds) {
   EXPECT_NEAR(period1 * dt, 6.5f, 0.02f);
   EXPECT_NEAR(period2 * dt, 9.5f, 0.02f);
   EXPECT_NEAR(firstSeen, 0.5f, 0.02f) << "the first demonstration is hidden for half a second";
+}
+
+// The demonstrations drawn on the recording device: screen rectangles of each quad.
+class HowtoDrawing : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    kept = HOWTO_Clocks;
+    keptSeconds = g_Time.gameSeconds;
+  }
+  void TearDown() override {
+    HOWTO_Clocks = kept;
+    g_Time.gameSeconds = keptSeconds;
+    ViewTest::TearDown();
+  }
+  std::vector<std::vector<ScreenVertex>> Quads() const {
+    std::vector<std::vector<ScreenVertex>> out;
+    for (const RecordedCall& c : dev.calls) {
+      if (c.name != "DrawPrimitiveUP" || c.data.size() != 4 * sizeof(ScreenVertex)) continue;
+      const ScreenVertex* q = reinterpret_cast<const ScreenVertex*>(c.data.data());
+      out.emplace_back(q, q + 4);
+    }
+    return out;
+  }
+  HowtoClocks kept{};
+  f32 keptSeconds = 0;
+};
+
+TEST_F(HowtoDrawing, GemsStandInTheirRowsAndTheMouseLeansAcross) {
+  HOWTO_Reset();
+  g_Time.gameSeconds = 0;
+  HOWTO_Animate();
+  const auto q = Quads();
+  ASSERT_EQ(q.size(), 18u);  // five gems and a frame each, two mice, five still gems and frames
+  const struct {
+    i32 quad;
+    f32 left, top;
+  } gems[] = {{0, 0.3f, 0.19333f},  {3, 0.2f, 0.43333f},  {5, 0.4f, 0.43333f},  {8, 0.2f, 0.67333f},
+              {10, 0.3f, 0.67333f}, {12, 0.5f, 0.67333f}, {14, 0.6f, 0.67333f}, {16, 0.7f, 0.67333f}};
+  for (const auto& g : gems) {
+    for (i32 k : {g.quad, g.quad + 1}) {  // the gem, then its frame on the same square
+      EXPECT_NEAR(q[k][0].x / 800, g.left, 1e-3f) << k;
+      EXPECT_NEAR(q[k][0].y / 600, g.top, 1e-3f) << k;
+      EXPECT_NEAR(q[k][3].x / 800, g.left + 0.1f, 1e-3f) << k;
+      EXPECT_NEAR(q[k][3].y / 600, g.top + 0.13333f, 1e-3f) << k;
+    }
+  }
+  // The mouse turns by (x - 0.5) x 1.5 about its centre: upright in the middle.
+  for (f32 x : {0.5f, 0.7f, 0.3f}) {
+    dev.ClearLog();
+    HOWTO_DrawMouse(x, 0.5f, 0);
+    const auto m = Quads();
+    ASSERT_EQ(m.size(), 1u);
+    const f32 angle = std::atan2(m[0][1].y - m[0][0].y, m[0][1].x - m[0][0].x);
+    EXPECT_NEAR(angle, (x - 0.5f) * 1.5f, 1e-3f) << x;
+  }
 }
 
 }  // namespace
