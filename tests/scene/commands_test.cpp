@@ -1,6 +1,7 @@
 // Script commands acting on the camera, transform animations, leeches, the object a
 // routine acts on and puppets, each run through a routine as content would.
 #include <cmath>
+#include <cstring>
 
 #include "graphics/camera.h"
 #include "scene_fixture.h"
@@ -126,6 +127,115 @@ TEST_F(CommandTest, ObjVerbsChooseTheObjectTheRoutineActsOn) {
       o->ivar[0] = 0;
     }
   }
+}
+
+// A boned square with a puppet playing a three-key animation; its routine runs PUP.
+class PuppetCommands : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    MeshImageBuilder boned(true);
+    mesh = MESH_Load("BFM_MAN", boned.Heap(), (u32)boned.bytes.size());
+    PanBuilder b;
+    b.AddKey(0.5f, 2).AddKey(1.0f, 3).AddKey(1.5f, 5);
+    block = b.Build();
+    ASSERT_NE(PAN_Register("PAWALK", block.data(), (u32)block.size()), 0);
+  }
+  SceneObject* Puppet(const std::string& body) {
+    SceneObject* o = Make("#ROUTINE R { " + body + " }");
+    OBJ_SetMesh(o, mesh, true);
+    g_CurrentObject = o;
+    EXPECT_TRUE(PUP_Play(PAN_Find("PAWALK"), false));
+    g_CurrentObject = nullptr;
+    return o;
+  }
+  // Runs the routine's statements now, without the animation stepping on.
+  void RunNow(SceneObject* o) {
+    Start(o);
+    SCRIPT_Update();
+  }
+  Vec3 Vertex(SceneObject* o, i32 v) {
+    const MeshRecord* m = MESH_Get(o->mesh);
+    Vec3 p;
+    std::memcpy(&p, m->image + m->layout.vertexOffset + v * 36, 12);
+    return p;
+  }
+  i32 mesh = 0;
+  std::vector<u8> block;
+};
+
+TEST_F(PuppetCommands, PupVerbsActOnThePuppet) {
+  SceneObject* o = Puppet("PUP(BONELOCK) PUP(FRAME, 1)");
+  RunNow(o);
+  PuppetInstance* p = o->puppet;
+  EXPECT_EQ(p->boneLock, 1);
+  EXPECT_EQ(p->keyIndex, 1);
+  EXPECT_EQ(p->time, 1.0f);
+
+  o = Puppet("PUP(SNAP) PUP(SMOOTH, 0.3)");
+  RunNow(o);
+  p = o->puppet;
+  for (i32 b = 0; b < p->boneCount; b++) {
+    EXPECT_EQ(p->bones[b].positionWeight, 0.3f) << b;
+    EXPECT_EQ(p->bones[b].orientationWeight, 0.3f) << b;
+  }
+  EXPECT_EQ(p->bones[0].position.x, 2.0f) << "snapped to the first key's root";
+
+  o = Puppet("PUP(SNAP) PUP(BLEND, 0.8)");
+  RunNow(o);
+  p = o->puppet;
+  EXPECT_EQ(p->blendLength, 0.8f);
+  EXPECT_EQ(p->blendRemaining, 0.8f);
+  EXPECT_EQ(p->savedRoot.x, 2.0f) << "blends from the pose it has";
+
+  o = Puppet("PUP(BPAWALK, 0.3, 0.5)");
+  g_CurrentObject = o;
+  PUP_SetKey(2);  // root x 5 in the pose...
+  PUP_SnapToFirstKey();
+  o->puppet->bones[0].position.x = 6;  // ...and 6 now
+  g_CurrentObject = nullptr;
+  RunNow(o);
+  p = o->puppet;
+  EXPECT_EQ(p->blendLength, 0.3f);
+  EXPECT_FLOAT_EQ(p->savedRoot.x, 4.0f) << "half way from the pose to the first key of PAWALK";
+
+  o = Puppet("PUP(SHAKE, 0.4)");
+  const Vec3 before = o->puppet->bones[1].dir;
+  RunNow(o);
+  p = o->puppet;
+  const Vec3 after = p->bones[1].dir;
+  EXPECT_NEAR(std::hypot(after.x - before.x, after.y - before.y, after.z - before.z), 0.4f, 1e-4f);
+  EXPECT_EQ(p->bones[1].positionWeight, 0.5f);
+
+  for (i32 k = 0; k < 20; k++) {
+    o = Puppet("PUP(RT)");
+    RunNow(o);
+    EXPECT_GE(o->puppet->time, 0.0f);
+    EXPECT_LE(o->puppet->time, 1.5f) << "a random time within the animation";
+  }
+}
+
+TEST_F(PuppetCommands, SkinningMovesTheVerticesWithTheirBones) {
+  SceneObject* o = Puppet("");
+  g_CurrentObject = o;
+  PUP_SnapToFirstKey();  // root at x 2: the whole square moves 2 to the right
+  PUP_Skin();
+  const Vec3 want[4] = {{2, 0, 0}, {3, 0, 0}, {2, 1, 0}, {3, 1, 0}};
+  for (i32 v = 0; v < 4; v++) {
+    const Vec3 got = Vertex(o, v);
+    EXPECT_NEAR(got.x, want[v].x, 1e-4f) << v;
+    EXPECT_NEAR(got.y, want[v].y, 1e-4f) << v;
+    EXPECT_NEAR(got.z, want[v].z, 1e-4f) << v;
+  }
+  // The second bone turned to point along +x: its vertices turn about its root.
+  o->puppet->bones[1].dir = {1, 0, 0};
+  PUP_Skin();
+  const Vec3 root = Vertex(o, 2), side = Vertex(o, 3);
+  EXPECT_NEAR(root.x, 2, 1e-4f);
+  EXPECT_NEAR(root.y, 1, 1e-4f);
+  EXPECT_NEAR(side.x, 2, 1e-4f) << "no longer beside the root along x";
+  EXPECT_NEAR(std::fabs(side.y - 1), 1, 1e-4f);
+  g_CurrentObject = nullptr;
 }
 
 }  // namespace
