@@ -1,5 +1,6 @@
 // Transform animations, leeches, strands, beams, cloth and water.
 #include <cmath>
+#include <cstdio>
 
 #include "scene_fixture.h"
 
@@ -128,6 +129,53 @@ TEST_F(EffectsTest, QuadCountsOfStrandsBeamsAndCloth) {
   STRAND_Add(a, 0.1f, 4.0f, MTL_Create("MTL_SCREEN", MTL_SCREENBATCH, 50), 0);
   STRAND_DrawAll();
   EXPECT_EQ(TrianglesDrawn(), 0u);
+}
+
+// Keeps the first vertex colour of each end of every quad handed to it.
+class ColourMaterial : public NormalBatchMaterial {
+ public:
+  std::vector<u32> starts, ends;
+  void AddQuadArray(const void* four) override {
+    const WorldVertex* v = static_cast<const WorldVertex*>(four);
+    starts.push_back(v[0].diffuse);
+    ends.push_back(v[2].diffuse);
+  }
+};
+
+TEST_F(EffectsTest, BeamColourModesRunAlongTheBeam) {
+  ColourMaterial* m = new ColourMaterial();
+  std::snprintf(m->name, sizeof m->name, "MTL_BEAMCOLOURS");
+  m->type = MTL_NORMALBATCH;
+  const i32 mtl = MTL_Insert(m);
+  SceneObject* a = Make("");
+  SceneObject* b = Make("");
+  b->transform.position = {4, 0, 0};
+  a->colour[0] = 0x10, a->colour[1] = 0x20, a->colour[2] = 0x30, a->colour[3] = 0xFF;  // B, G, R, A
+  b->colour[0] = 0x50, b->colour[1] = 0x60, b->colour[2] = 0x70, b->colour[3] = 0xFF;
+  Beam* beam = BEAM_Get(0);
+  *beam = Beam{};
+  beam->active = 1, beam->from = a, beam->to = b, beam->material = mtl, beam->widthFactor = 0.1f;
+  beam->segments = 4;
+  beam->colourA = 0xFF000000u, beam->colourB = 0xFF808080u;
+  const struct {
+    i32 mode;
+    u32 start, middle, end;  // at t 0, 0.5 and 1
+  } cases[] = {
+      {0, 0xFF302010u, 0xFF504030u, 0xFF706050u},  // from one object's colour to the other's
+      {1, 0xFF000000u, 0xFF000000u, 0xFF000000u},  // colour A throughout
+      {2, 0xFF000000u, 0xFF404040u, 0xFF808080u},  // A to B
+      {3, 0xFF000000u, 0xFF808080u, 0xFF000000u},  // A to B and back
+  };
+  for (const auto& c : cases) {
+    beam->colourMode = c.mode;
+    m->starts.clear(), m->ends.clear();
+    BEAM_DrawAll();
+    ASSERT_EQ(m->starts.size(), 4u);
+    EXPECT_EQ(m->starts[0], c.start) << c.mode;
+    EXPECT_EQ(m->starts[2], c.middle) << c.mode;
+    EXPECT_EQ(m->ends[3], c.end) << c.mode;
+  }
+  *beam = Beam{};
 }
 
 TEST_F(EffectsTest, StrandSegmentsAndSettling) {
