@@ -1,6 +1,15 @@
 // Level images and puppet animations: the loaders on good and hostile blocks, entity
 // lookup, and puppets playing animations.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/app.h"
+#include "core/archive.h"
+#include "core/archive_format.h"
+#include "core/archive_write.h"
 #include "scene_fixture.h"
+#include "screens/app.h"
 
 namespace {
 
@@ -205,6 +214,51 @@ TEST_F(PuppetTest, PuppetsRefuseBonesWhoseParentComesLater) {
   SceneObject* o = Make("");
   OBJ_SetMesh(o, mesh, true);
   EXPECT_EQ(o->puppet, nullptr);
+}
+
+// The game's content sink hands level images and puppet animations read from an
+// archive to the scene modules.
+TEST_F(LevelImageTest, TheGamesContentSinkLoadsLevelImagesAndAnimations) {
+  LevelImageBuilder lb;
+  lb.Add(1, "SPOT", 1, 2, 3);
+  const std::vector<u8> level = lb.Build();
+  PanBuilder pb;
+  pb.AddKey(1).AddKey(2);
+  const std::vector<u8> walk = pb.Build();
+  char pattern[] = "/tmp/zb_sink_XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  std::vector<LmoSource> sources = {LMOW_FromText(LMO_GAMEID_CID, "#GAMEID ZEMB\n"),
+                                    LMOW_FromBytes("LVL_TEST", level.data(), level.size()),
+                                    LMOW_FromBytes("PAN_TESTWALK", walk.data(), walk.size())};
+  std::string error;
+  ASSERT_TRUE(LMOW_Write((folder + "/Scene.lmo").c_str(), sources, &error)) << error;
+  // Put back whatever happens: the folder, the sink and the archives.
+  struct Restore {
+    std::string previous, folder;
+    ~Restore() {
+      LVL_Reset();
+      PAN_Clear();
+      LMO_SetContentSink(LmoContentSink{});
+      LMO_ResetCurrent();
+      std::error_code ec;
+      std::filesystem::remove(folder + "/Scene.lmo", ec);
+      if (chdir(folder.c_str()) == 0) LMO_FindArchives("ZEMB");  // an empty folder: no archives
+      EXPECT_EQ(chdir(previous.c_str()), 0);
+      std::filesystem::remove_all(folder, ec);
+    }
+  } restore{std::filesystem::current_path().string(), folder};
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  const AppHooks hooks = g_AppHooks;
+  APP_InstallHooks();
+  g_AppHooks = hooks;  // only the sink: no loading screen
+  ASSERT_TRUE(LMO_FindArchives("ZEMB"));
+  // Each entry read as the preload reads it, then handed to its type's loader.
+  ASSERT_NE(LMO_LoadCID("LVL_TEST", true), nullptr);
+  LMO_LoadLVL();
+  ASSERT_NE(LMO_LoadCID("PAN_TESTWALK", true), nullptr);
+  LMO_LoadPAN();
+  EXPECT_EQ(LVL_Count(), 1);
+  EXPECT_NE(PAN_Find("PAN_TESTWALK"), 0);
 }
 
 }  // namespace
