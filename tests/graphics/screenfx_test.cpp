@@ -202,10 +202,12 @@ TEST_F(ScreenFxTest, GlareIsACellOfTheGlareTextureSizedByDistance) {
     MTL_Get(glare)->Discard();
     return d;
   };
-  const Drawn near = draw({0, 0, 10}, 1, 1, 0.5f);
+  Vec3 centre = {0, 0, 10}, projected;
+  CAM_Project(&centre, &projected);
+  const Drawn near = draw(centre, 1, 1, 0.5f);
   ASSERT_TRUE(near.drawn);
-  EXPECT_NEAR((near.q.x0 + near.q.x1) / 2, 400, 0.5f) << "centred on the point";
-  EXPECT_NEAR((near.q.y0 + near.q.y1) / 2, 300, 0.5f);
+  EXPECT_NEAR((near.q.x0 + near.q.x1) / 2, projected.x, 0.5f) << "centred on the point";
+  EXPECT_NEAR((near.q.y0 + near.q.y1) / 2, projected.y, 0.5f);
   const f32 r = (near.q.x1 - near.q.x0) / 2;
   EXPECT_GT(r, 1.0f);
   EXPECT_NEAR(near.q.y1 - near.q.y0, 2 * r, 0.01f) << "square in pixels";
@@ -214,12 +216,10 @@ TEST_F(ScreenFxTest, GlareIsACellOfTheGlareTextureSizedByDistance) {
   EXPECT_NEAR(near.q.u1, 1.0f, 1e-5f);
   EXPECT_NEAR(near.q.v1, 0.5f, 1e-5f);
   EXPECT_EQ(near.q.diffuse, 0xFF336699u);
-  Vec3 centre = {0, 0, 10}, projected;
-  CAM_Project(&centre, &projected);
   EXPECT_NEAR(near.q.z, projected.z - 0.05f, 1e-5f) << "a shift of 0.5 keeps the point's depth";
   // Twice the size, twice the radius; twice as far, half of it.
-  EXPECT_NEAR(draw({0, 0, 10}, 1, 2, 0.5f).q.x1 - 400, 2 * r, 0.05f);
-  EXPECT_NEAR(draw({0, 0, 20}, 1, 1, 0.5f).q.x1 - 400, r / 2, 0.05f);
+  EXPECT_NEAR(draw({0, 0, 10}, 1, 2, 0.5f).q.x1 - projected.x, 2 * r, 0.05f);
+  EXPECT_NEAR(draw({0, 0, 20}, 1, 1, 0.5f).q.x1 - projected.x, r / 2, 0.05f);
   const Drawn cell2 = draw({0, 0, 10}, 2, 1, 0.5f);
   EXPECT_NEAR(cell2.q.u0, 0.0f, 1e-5f);
   EXPECT_NEAR(cell2.q.v0, 0.5f, 1e-5f);
