@@ -7,6 +7,7 @@
 #include "core/input.h"
 #include "core/timing.h"
 #include "puzzle/board.h"
+#include "puzzle/view_howto.h"
 #include "screens/game.h"
 #include "screens/state.h"
 #include "ui/page.h"
@@ -85,6 +86,24 @@ TEST_F(GameScreenTest, LeavingHowToPlayResumesTheLevel) {
   EXPECT_EQ(g_Keys.lastKey, 0);
   EXPECT_TRUE(GemStillThere());
   EXPECT_EQ(g_Screen.history[g_Screen.historyDepth - 2], STATE_MAP);
+}
+
+TEST_F(GameScreenTest, TheSecondHowToPageRestartsTheFirstPagesDemonstration) {
+  const HowtoClocks kept = HOWTO_Clocks;
+  LevelUnderWay();
+  STATE_Set(STATE_HOWTOPLAY, false, false);
+  g_Time.gameSeconds = 0.5f;
+  STATE_Run(PHASE_UPDATE);
+  EXPECT_EQ(HOWTO_Clocks.demoTime1, -1.0f) << "the first page plays its demonstration";
+  g_GameScreen.howToPage = 1;
+  STATE_Run(PHASE_UPDATE);
+  EXPECT_EQ(HOWTO_Clocks.demoTime1, -1.5f);
+  EXPECT_EQ(HOWTO_Clocks.demoTime2, -0.5f);
+  g_GameScreen.howToPage = 0;
+  STATE_Run(PHASE_UPDATE);
+  EXPECT_EQ(HOWTO_Clocks.demoTime1, -1.0f) << "back on the first page it starts afresh";
+  HOWTO_Clocks = kept;
+  g_Time.gameSeconds = 1.0f / 60.0f;
 }
 
 TEST_F(GameScreenTest, EnteringAfreshStartsTheLevelAndTheNextTrack) {
