@@ -16,6 +16,7 @@
 #include "core/archive.h"
 #include "core/archive_format.h"
 #include "core/archive_write.h"
+#include "core/files.h"
 #include "core/input.h"
 #include "core/maths.h"
 #include "core/memory.h"
@@ -66,6 +67,9 @@ class ScreenTest : public testing::Test {
     UI_ResetFrameState();
     GAME_InstallPuzzleHooks();
     cwd = new ScopedCwd(folder.path());
+    // Streams open archives in the install folder, which another test may have moved:
+    // here it is the current folder.
+    APP_FindInstallDir();
   }
   void TearDown() override {
     if (sceneStarted) {
