@@ -209,7 +209,7 @@ TEST_F(AppTest, RunClearsTheFramesKeysWhetherOrNotTheSceneBegins) {
   const ScreenState savedScreen = g_Screen;
   const TimeState savedTime = g_Time;
   memset(&g_Screen, 0, sizeof g_Screen);  // no screen yet: the frame pass draws nothing of its own
-  MEM_F_Init();
+  MEM_F_Restart();
   for (const auto& c : cases) {
     RecordingDevice dev;
     dev.beginSceneResult = c.beginScene;

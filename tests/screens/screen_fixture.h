@@ -113,7 +113,7 @@ class ScreenTest : public testing::Test {
   }
   // The scene modules a level runs on, as the start-up makes them (without a device).
   void StartScene() {
-    MEM_F_Init();
+    MEM_F_Restart();  // fresh scratch, the old chain freed
     SCRIPT_Init();
     MESH_Init();
     PAN_Reset();

@@ -39,7 +39,7 @@ class SplashTest : public testing::Test {
     memset(&g_App, 0, sizeof g_App);
     memset(&g_Mouse, 0, sizeof g_Mouse);
     memset(&g_Keys, 0, sizeof g_Keys);
-    MEM_F_Init();
+    MEM_F_Restart();  // fresh scratch, the old chain freed
     QUAD_Reset();
     g_Display = {1, 800, 600, 0, 0};
     APP_InstallHooks();
