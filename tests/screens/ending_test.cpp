@@ -7,12 +7,6 @@
 
 namespace {
 
-std::string ToUtf8(const char16_t* s) {
-  std::string out;
-  for (; *s; ++s) out += (char)*s;
-  return out;
-}
-
 class EndingTest : public ScreenTest {
  protected:
   void SetUp() override {
@@ -76,7 +70,7 @@ TEST_F(EndingTest, TheLastLevelDoneTheFirstTimeLeadsToTheEnding) {
     const PageTextItem* text = PAG_FindText("text", 0);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(PAG_Slot(0)->name, "PAG_STORY02");
-    EXPECT_EQ(ToUtf8(text->text), STORY_Lines[3]);
+    EXPECT_EQ(Narrow(text->text), STORY_Lines[3]);
   }
 }
 

@@ -6,12 +6,6 @@
 
 namespace {
 
-std::string ToUtf8(const char16_t* s) {
-  std::string out;
-  for (; *s; ++s) out += (char)*s;
-  return out;
-}
-
 class MapPageTest : public ScreenTest {
  protected:
   void SetUp() override {
@@ -29,7 +23,7 @@ class MapPageTest : public ScreenTest {
   }
   std::string Text(const char* item) {
     const PageTextItem* t = PAG_FindText(item, 1);
-    return t ? ToUtf8(t->text) : "(none)";
+    return t ? Narrow(t->text) : "(none)";
   }
   PlayerProfile* profile = nullptr;
 };

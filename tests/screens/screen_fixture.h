@@ -100,6 +100,12 @@ class ScreenTest : public testing::Test {
     g_GameScreen = savedGame;
   }
 
+  // A page text as the tests compare it (the pages' texts are plain ASCII).
+  static std::string Narrow(const char16_t* s) {
+    std::string out;
+    for (; *s; ++s) out += (char)*s;
+    return out;
+  }
   static std::string SourceText(const std::string& relative) {
     return ReadFile(std::string(ZB_SOURCE_DIR) + "/content/" + relative);
   }
