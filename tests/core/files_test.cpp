@@ -264,7 +264,10 @@ TEST(NonPlainFiles, AreSkippedWithoutWaiting) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child hung and was ended by its alarm";
+    if (!WIFEXITED(status)) {
+      ADD_FAILURE() << "the child hung and was ended by its alarm";
+      continue;
+    }
     EXPECT_EQ(WEXITSTATUS(status), 0);
     struct stat st;
     EXPECT_EQ(lstat(fifo.c_str(), &st), 0);
