@@ -15,6 +15,7 @@
 #include "core_paths.h"
 #include "core/token.h"
 #include "platform/files.h"
+#include "platform/mci/mci.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(StartUp, SettingsAreSavedAsThreeLines) {
 // A file of the game's that is a FIFO: start-up (or the reader of that file) skips it
 // and says so, instead of waiting for good. Each case runs in a child with an alarm.
 TEST(NonPlainFiles, AreSkippedWithoutWaiting) {
-  enum Run { START, REGISTRY, READ, TOKENS };
+  enum Run { START, REGISTRY, READ, TOKENS, SONG };
   struct Case {
     const char* folder;  // under the data folder, or "install" or "config"
     const char* name;
@@ -225,6 +226,7 @@ TEST(NonPlainFiles, AreSkippedWithoutWaiting) {
       {"config", "Registry.txt", REGISTRY, false, "$config/Registry.txt is not a plain file"},
       {"Players", "Ann.Plr", READ, false, "Skipping \"$data/Players/Ann.Plr\" : not a plain file"},
       {"Players", "Ann.Mp3", TOKENS, false, "Skipping \"$data/Players/Ann.Mp3\" : not a plain file"},
+      {"Music", "Song.mp3", SONG, false, nullptr},  // a song of the player's MP3 folder
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,6 +243,7 @@ TEST(NonPlainFiles, AreSkippedWithoutWaiting) {
                                : std::string(c.folder) == "config" ? config
                                : std::string(c.folder).empty()     ? data
                                                                    : data + "/" + c.folder;
+    mkdir(folder.c_str(), 0755);
     const std::string fifo = folder + "/" + c.name;
     unlink(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -259,6 +262,11 @@ TEST(NonPlainFiles, AreSkippedWithoutWaiting) {
       std::u16string path = PLAT_ToUtf16(fifo.c_str());
       if (c.run == READ && FILE_ReadAll(path.c_str(), nullptr, nullptr)) _exit(3);
       if (c.run == TOKENS && TOK_OpenFile(path.c_str(), false)) _exit(3);
+      if (c.run == SONG) {
+        MciWindow* song = MCIWnd_Create(nullptr, nullptr, 0, path.c_str());
+        if (MCIWnd_GetLength(song) != 0) _exit(3);
+        MCIWnd_Destroy(song);
+      }
       LOG_Close(false);
       _exit(0);
     }
