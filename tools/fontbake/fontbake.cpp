@@ -4,8 +4,9 @@
 //   fontbake <font.ttf> <texture size> <line height> <out.png> <out.txt> [<text> <width>]
 //
 // With a text file, only the characters it uses are baked (with the space and '?'), for
-// a face that prints one known text large; width stretches the glyphs sideways, for a
-// text that is drawn narrower than it is tall.
+// a face that prints one known text large in subtractive ink (the coverage is then in the
+// colour as well); width stretches the glyphs sideways, for a text that is drawn
+// narrower than it is tall.
 //
 // The line height is the font table's (a fraction of the texture height). The largest
 // pixel size at which every character fits the texture, with a glyph cell no taller
@@ -124,13 +125,20 @@ int CellHeight(const std::vector<BakedGlyph>& glyphs) {
   return top + bottom;
 }
 
-bool WritePng(const char* path, int size, const std::vector<BakedGlyph>& glyphs) {
+// With coverageInColour the colour carries the coverage too (black around the glyphs), for
+// a face printed subtractively: that blend reads the colour and ignores alpha.
+bool WritePng(const char* path, int size, const std::vector<BakedGlyph>& glyphs, bool coverageInColour) {
   std::vector<unsigned char> rgba(size_t(size) * size * 4, 0);
-  for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+  if (!coverageInColour)
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
   for (const BakedGlyph& g : glyphs)
     for (int r = 0; r < g.h; ++r)
-      for (int c = 0; c < g.w; ++c)
-        rgba[(size_t(g.y + r) * size + g.x + c) * 4 + 3] = g.alpha[size_t(r) * g.w + c];
+      for (int c = 0; c < g.w; ++c) {
+        unsigned char* p = &rgba[(size_t(g.y + r) * size + g.x + c) * 4];
+        const unsigned char a = g.alpha[size_t(r) * g.w + c];
+        p[3] = a;
+        if (coverageInColour) p[0] = p[1] = p[2] = a;
+      }
   return D3D_WritePng(path, rgba.data(), size, size);
 }
 
@@ -200,7 +208,7 @@ int main(int argc, char** argv) {
   int capHeight = 0;
   std::vector<BakedGlyph> h;
   if (RenderAll(face, bestPixels, {'H'}, &h) && !h.empty()) capHeight = h[0].top - kPad;
-  if (!WritePng(argv[4], size, best) || !WriteGlyphFile(argv[5], best, capHeight)) {
+  if (!WritePng(argv[4], size, best, argc == 8) || !WriteGlyphFile(argv[5], best, capHeight)) {
     std::fprintf(stderr, "fontbake: cannot write the output\n");
     return 1;
   }
