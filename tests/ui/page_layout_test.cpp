@@ -179,8 +179,12 @@ class PageLayoutTest : public testing::Test {
     }
     PAG_ResetAll();
     for (i32 n = 0; n < PAG_BINDINGS; ++n) PAG_BindInt(n, nullptr);
+    std::memset(&g_DirList, 0, sizeof g_DirList);
     std::memset(&g_Mouse, 0, sizeof g_Mouse);
+    std::memset(&g_Keys, 0, sizeof g_Keys);
     UI_ResetFrameState();
+    static const char kNoTexts[] = "\xEF\xBB\xBF";  // an empty language table
+    TXT_LoadLanguageData(reinterpret_cast<const u8*>(kNoTexts), sizeof kNoTexts - 1, nullptr, 0);
     TEX_Reset();
     DEV_SetDeviceForTests(nullptr);
     g_Display = savedDisplay_;

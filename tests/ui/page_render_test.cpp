@@ -33,6 +33,7 @@ protected:
         RND_ResetCache();
         PAG_ResetAll();
         std::memset(&g_Mouse, 0, sizeof g_Mouse);
+        std::memset(&g_Keys, 0, sizeof g_Keys);  // no key left over from another test reaches an edit box
         std::memset(&g_widgets, 0, sizeof g_widgets);
         g_Time.frameSeconds = 0.02f;
         UI_ResetFrameState();
