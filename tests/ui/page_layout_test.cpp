@@ -185,6 +185,7 @@ class PageLayoutTest : public testing::Test {
     UI_ResetFrameState();
     static const char kNoTexts[] = "\xEF\xBB\xBF";  // an empty language table
     TXT_LoadLanguageData(reinterpret_cast<const u8*>(kNoTexts), sizeof kNoTexts - 1, nullptr, 0);
+    TEX_ReleaseAll();
     TEX_Reset();
     DEV_SetDeviceForTests(nullptr);
     g_Display = savedDisplay_;
