@@ -349,7 +349,12 @@ class PageLayoutTest : public testing::Test {
       LIST_Reset(0);
       LIST_Add(u"T_MP3_11", "icon_back", 1);
       LIST_Add(u"Music", "icon_dir", 1);
-      LIST_Add(u"/", "icon_drive", 1);
+      // The root drive is named from the language text, as the drive list names it.
+      TXT_SetMacro(1, u"/");
+      char16_t root[LIST_NAME_LENGTH];
+      STR16_Copy(root, LIST_NAME_LENGTH, TXT_Get(u"T_MP3_12"));
+      TXT_SetMacro(1, u"");
+      LIST_Add(root, "icon_drive", 1);
       LIST_Add(u"song.mp3", "icon_mp3", 0);
       UI_ListBox(0, false);
     }
@@ -458,6 +463,7 @@ TEST_F(PageLayoutTest, FolderNamesSitOnTheirIconsRowsInsideTheList) {
     const ItemLayout* icon = find(" icon" + std::to_string(n));
     ASSERT_TRUE(name && icon) << n;
     EXPECT_NEAR(name->drawn.Cy(), icon->drawn.Cy(), 3.0f) << "row " << n;
+    EXPECT_GE(name->drawn.x1 - name->drawn.x0, kMinControlPixels) << "row " << n << " is a speck";
     EXPECT_GT(name->drawn.x0, icon->drawn.x1) << "row " << n;
     EXPECT_TRUE(name->drawn.Inside(box->drawn, 0.0f)) << "row " << n << " " << name->drawn << " in " << box->drawn;
     EXPECT_TRUE(icon->drawn.Inside(box->drawn, 0.0f)) << "row " << n << " " << icon->drawn << " in " << box->drawn;
