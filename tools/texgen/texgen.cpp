@@ -362,7 +362,7 @@ Image WindowBack() {
       const float du = std::fabs(std::fmod(u * 4 + v * 4, 1.0f) - 0.5f), dv = std::fabs(std::fmod(u * 4 - v * 4 + 8, 1.0f) - 0.5f);
       const float weave = Smooth(0.47f, 0.5f, std::max(du, dv)) * 0.5f;
       const float k = 0.75f + cloth * 0.35f + weave * 0.25f;
-      Put(&img, x, y, {0.16f * k, 0.12f * k, 0.28f * k}, 0.94f);
+      Put(&img, x, y, {0.16f * k, 0.12f * k, 0.28f * k}, 1.0f);  // opaque: nothing under a dialog shows through
     }
   return img;
 }
