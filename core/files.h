@@ -29,6 +29,10 @@ bool APP_InitPaths(const char* name);
 void APP_FindInstallDir();
 void APP_FindDataDir();
 void APP_CopyDefaults();
+// Removes what writes cut short by a killed run left (temporary files of FILE_WriteAll
+// and the registry store) in the data folder, its Players, Data and Levels folders and
+// the registry store's folder; each removal is logged.
+void APP_RemoveLeftovers();
 void APP_CopyFolderToData(const char* sub);
 void APP_CopyFileToData(const char* name);
 
