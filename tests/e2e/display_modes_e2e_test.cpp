@@ -353,22 +353,21 @@ class DisplayModesRun : public RunTest {
   // True once the game has reached the stop: it cannot go on until Release.
   bool Reached(Game& game, const std::string& name) {
     const fs::path png = root / (name + ".png");
-    return WaitUntil(kRunSeconds, [&] { return fs::exists(png) || !game.Running(); }) && fs::exists(png);
+    return game.WaitFor([&] { return fs::exists(png); });
   }
   // Lets the game past the stop by reading its picture from the pipe.
   bool Release(Game& game, const std::string& name) {
     int fd = open((root / (name + ".pipe")).c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
-    bool gotData = false, done = false;
-    const auto deadline = Clock::now() + std::chrono::seconds(kRunSeconds);
-    while (!done && Clock::now() < deadline && game.Running()) {
+    bool gotData = false;
+    const bool done = game.WaitFor([&] {
       pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
+      if (poll(&p, 1, 100) <= 0) return false;
       char buf[65536];
       ssize_t n = read(fd, buf, sizeof buf);
       if (n > 0) gotData = true;
-      else if (n == 0 && gotData) done = true;  // the game closed its end
-    }
+      return n == 0 && gotData;  // the game closed its end
+    });
     close(fd);
     return done;
   }
@@ -462,11 +461,11 @@ TEST_F(DisplayModesRun, FullScreenCoversTheDesktopAndWindowedIsTheBackBufferBoth
     WaitUntil(kSettleSeconds, [&] { return Problems(state = ReadWindow(desktop.Display()), m).empty(); });
     EXPECT_EQ(Problems(state, m), "") << state.text;
     ASSERT_FALSE(state.id.empty());
-    ASSERT_TRUE(Release(*game, stop));
+    ASSERT_TRUE(Release(*game, stop)) << game->Stopped();
 
     ASSERT_TRUE(Reached(*game, shot)) << ReadText(root / "stderr.txt");
     const Picture window = ReadXwd(Output({FindTool("xwd"), "-id", state.id, "-silent"}, desktop.Display()), &why);
-    ASSERT_TRUE(Release(*game, shot));
+    ASSERT_TRUE(Release(*game, shot)) << game->Stopped();
     ASSERT_FALSE(window.rgba.empty()) << why;
     ExpectNotBlank(root / (shot + ".png"), m.width, m.height);
     const Picture back = ReadPicture(root / (shot + ".png"));
