@@ -11,6 +11,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core_test_util.h"
+#include "support/app_state.h"
 
 class CorePaths : public ::testing::Test {
  protected:
@@ -32,6 +33,7 @@ class CorePaths : public ::testing::Test {
     return ReadFile(DataDir() + "/Log.txt");
   }
 
+  ScopedAppPaths appPaths;  // first made, last ended
   TempDir install, data, config;
   ScopedCwd* cwd = nullptr;
 };

@@ -4,12 +4,55 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "core/app.h"
+#include "core/config.h"
+#include "core/input.h"
+#include "core/timing.h"
+
+namespace {
+
+// The process-wide state every module reads (run state, hooks, clock, input,
+// settings) is put back after each test, so no test sees what another left behind and
+// a test program passes whole in any order. State owned by one module (its tables,
+// the folders, the log) is put back by the fixtures that change it.
+class SharedStateKeeper : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override {
+    app_ = g_App;
+    hooks_ = g_AppHooks;
+    time_ = g_Time;
+    mouse_ = g_Mouse;
+    keys_ = g_Keys;
+    display_ = g_Display;
+    config_ = g_Config;
+  }
+  void OnTestEnd(const testing::TestInfo&) override {
+    g_App = app_;
+    g_AppHooks = hooks_;
+    g_Time = time_;
+    g_Mouse = mouse_;
+    g_Keys = keys_;
+    g_Display = display_;
+    g_Config = config_;
+  }
+
+  AppState app_;
+  AppHooks hooks_;
+  TimeState time_;
+  MouseState mouse_;
+  KeyboardState keys_;
+  DisplaySettings display_;
+  ConfigSwitches config_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
   setlocale(LC_ALL, "C");
   testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new SharedStateKeeper);
   return RUN_ALL_TESTS();
 }
 
