@@ -3,9 +3,12 @@
 #include "support/e2e_harness.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,28 @@ TEST_F(Watchdog, EndsAStalledRunAtTheStallAndAWorkingOneOnlyAtTheLimit) {
     EXPECT_GE(took, atTheLimit ? kLimit : kStall);
     EXPECT_LT(took, (atTheLimit ? kLimit : kStall) + 3);
   }
+}
+
+// A game held up in a message box still has its sound mixer running.
+TEST_F(Watchdog, AMainThreadHeldUpIsAStallWhateverItsOtherThreadsDo) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    std::thread([] {
+      for (volatile unsigned long n = 0;; n = n + 1) {
+      }
+    }).detach();
+    sleep(100);
+    _exit(0);
+  }
+  Game game(pid, root / "none.txt", root);
+  game.SetLimits(3, 20);
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult r = game.Wait();
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_NE(game.Stopped().find("no progress for"), std::string::npos) << game.Stopped();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 8.0);
 }
 
 TEST_F(Watchdog, LeavesARunThatEndsByItselfAlone) {

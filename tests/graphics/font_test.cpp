@@ -408,7 +408,7 @@ TEST(GlyphFileTest, BakedFontsCoverTheCharacterSetWithoutOverlaps) {
 class FontArchiveTest : public GraphicsTest {};
 
 TEST_F(FontArchiveTest, InitLoadsBothFontsFromTheBuiltArchive) {
-  ASSERT_TRUE(LMO_AddArchive("Zembricks.lmo", "ZEMB"));
+  ASSERT_TRUE(LMO_AddArchive(ZB_BINARY_DIR "/Zembricks.lmo", "ZEMB"));
   for (const char* name : {"TEX_FONT_GAME", "TEX_FONT_ARIAL"}) {
     u8* data = LMO_LoadCID(name, false);
     ASSERT_NE(data, nullptr) << name;

@@ -189,7 +189,9 @@ TEST_F(AppTest, RestoreWakesAMinimisedWindow) {
 }
 
 TEST_F(AppTest, AcceleratorsTakeF1AndF2AndAltF4Quits) {
-  ASSERT_TRUE(PLAT_ScriptLoadText("1 keydown F1\n1 keydown F2\n1 keydown F4\n2 keydown Left Alt\n2 keydown F4\n"));
+  // Alt goes up again at the end: the scripted keyboard keeps it down across scripts.
+  ASSERT_TRUE(PLAT_ScriptLoadText(
+      "1 keydown F1\n1 keydown F2\n1 keydown F4\n2 keydown Left Alt\n2 keydown F4\n3 keyup Left Alt\n"));
   g_App.active = 1;
   g_App.accelerators = APP_LoadAccelerators();
   APP_PumpMessages();
@@ -198,6 +200,7 @@ TEST_F(AppTest, AcceleratorsTakeF1AndF2AndAltF4Quits) {
   EXPECT_EQ(g_App.quit, 0);
   APP_PumpMessages();
   EXPECT_EQ(g_App.quit, 1);
+  APP_PumpMessages();
 }
 
 TEST_F(AppTest, RunReturnsAtOnceWhenQuitIsAlreadySet) {

@@ -151,9 +151,12 @@ pid_t SpawnChild(const std::vector<std::string>& args, const std::vector<std::st
 
 namespace {
 
-// The processor time the process has used, in clock ticks ("" when it is gone).
+// The processor time the process's main thread has used, in clock ticks ("" when it
+// is gone). The main thread runs the frames; other threads (the sound mixer) keep
+// running while it is held up, in a message box for instance.
 std::string CpuTicks(pid_t pid) {
-  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const std::string id = std::to_string(pid);
+  const std::string stat = ReadText("/proc/" + id + "/task/" + id + "/stat");
   // Fields after the command name (which may hold spaces): state is the 3rd, utime
   // the 14th and stime the 15th.
   const size_t close = stat.rfind(')');
@@ -216,7 +219,7 @@ bool Game::Watchdog() {
   const long running = (long)duration_cast<seconds>(now - started_).count();
   if (stalled < stallSeconds_ && running < limitSeconds_) return false;
   stopped_ = stalled >= stallSeconds_
-                 ? "no progress for " + std::to_string(stalled) + " s (no processor time used, no file written)"
+                 ? "no progress for " + std::to_string(stalled) + " s (main thread idle, no file written)"
                  : "still running after " + std::to_string(running) + " s";
   kill(pid_, SIGKILL);
   waitpid(pid_, &status_, 0);
@@ -247,7 +250,7 @@ RunResult Game::Wait() {
 }
 
 void RunTest::SetUp() {
-  char tmpl[] = "/tmp/zb_e2e_XXXXXX";
+  char tmpl[] = "/tmp/zembricks-e2e-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   root = tmpl;
   install = root / "install";

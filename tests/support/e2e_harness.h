@@ -74,10 +74,10 @@ pid_t SpawnChild(const std::vector<std::string>& argv, const std::vector<std::st
 // those of the same name.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra);
 
-// The watchdog of a run: it ends a game that has made no progress (used no processor
-// time and written no file in its sandbox, so drawn no frame and logged no line) for
-// kStallSeconds, or that is still running after kRunLimitSeconds, far above what a
-// run under the sanitizers on a busy machine takes.
+// The watchdog of a run: it ends a game that has made no progress (its main thread
+// used no processor time and it wrote no file in its sandbox, so it drew no frame and
+// logged no line) for kStallSeconds, or that is still running after kRunLimitSeconds,
+// far above what a run under the sanitizers on a busy machine takes.
 constexpr int kStallSeconds = 120;
 constexpr int kRunLimitSeconds = 540;
 

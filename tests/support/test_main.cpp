@@ -1,18 +1,23 @@
 // Shared main of every test program: headless SDL video and audio, OpenAL's null
 // back end, and the C locale, set before anything opens a device.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "core/app.h"
 #include "core/config.h"
+#include "core/error.h"
 #include "core/input.h"
 #include "core/timing.h"
 
 namespace {
 
 // The process-wide state every module reads (run state, hooks, clock, input,
-// settings) is put back after each test, so no test sees what another left behind and
+// settings, the fatal report shown once a run) is put back after each test, so no test sees what another left behind and
 // a test program passes whole in any order. State owned by one module (its tables,
 // the folders, the log) is put back by the fixtures that change it.
 class SharedStateKeeper : public testing::EmptyTestEventListener {
@@ -33,6 +38,7 @@ class SharedStateKeeper : public testing::EmptyTestEventListener {
     g_Keys = keys_;
     g_Display = display_;
     g_Config = config_;
+    ERROR_Reset();
   }
 
   AppState app_;
@@ -53,7 +59,18 @@ int main(int argc, char** argv) {
   setlocale(LC_ALL, "C");
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new SharedStateKeeper);
-  return RUN_ALL_TESTS();
+  // Before the start-up path search the data folder is the current one, so a test
+  // that logs or saves without a folder of its own writes there: a folder of this run,
+  // never the build or source folder ctest starts the tests in.
+  char work[] = "/tmp/zb_test_XXXXXX";
+  const bool moved = mkdtemp(work) && chdir(work) == 0;
+  const int result = RUN_ALL_TESTS();
+  if (moved) {
+    std::error_code ec;
+    std::filesystem::current_path("/", ec);
+    std::filesystem::remove_all(work, ec);
+  }
+  return result;
 }
 
 // The GL driver that SDL loads for its window keeps an allocation for the life of the
