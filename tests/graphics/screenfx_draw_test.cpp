@@ -136,7 +136,8 @@ TEST_F(WhiteQuadTest, DarkensBelowFullAndIsSolidBlackAtFull) {
   } cases[] = {
       {0.4f, 0.0003f, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 0xFF666666u},    // subtracts the level
       {0.998f, 0.25f, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 0xFFFEFEFEu},
-      {1.0f, 0.0003f, D3DBLEND_ONE, D3DBLEND_ZERO, 0xFF000000u},           // replaces with black
+      {0.9995f, 0.0003f, D3DBLEND_ONE, D3DBLEND_ZERO, 0xFF000000u},        // replaces with black
+      {1.0f, 0.0003f, D3DBLEND_ONE, D3DBLEND_ZERO, 0xFF000000u},
       {1.5f, 0.25f, D3DBLEND_ONE, D3DBLEND_ZERO, 0xFF000000u},
   };
   for (const auto& c : cases) {
