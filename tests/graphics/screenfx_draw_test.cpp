@@ -22,6 +22,7 @@ class GlareTest : public GraphicsTest {
     QUAD_Reset();
     saved = g_CameraPose;
     g_CameraPose = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}};
+    CAM_ClearShake();  // a shake left running would tilt the camera
     CAM_Update();
     glare = MTL_Create("MTL_FX_GLARE", MTL_SCREENBATCH, 50);
     ASSERT_GT(glare, 0);
