@@ -70,6 +70,11 @@ char g_DxText[64];
 
 bool ERROR_FatalShown() { return g_FatalShown; }
 
+void ERROR_Reset() {
+  g_FatalShown = false;
+  g_Context[0] = 0;
+}
+
 void ERROR_ReportURL(const char* message, char* out, u32 size) {
   std::string query;
   query.append("Game=").append(QueryValue(APP_ProgramName()));

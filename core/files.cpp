@@ -190,6 +190,13 @@ void APP_RemoveLeftovers() {
   }
 }
 
+void APP_ResetPaths() {
+  g_ProgramName[0] = 0;
+  g_ProgramNameW[0] = 0;
+  SetDir(g_DataDir, ".");
+  SetDir(g_InstallDir, ".");
+}
+
 // The install folder is where "<program>.lmo" lies: the current folder, the program's
 // own folder, or ../share/zembricks beside it. The install folder is made current.
 void APP_FindInstallDir() {

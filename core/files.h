@@ -26,6 +26,8 @@ void FILE_Copy(const char16_t* srcFolder, const char16_t* srcName, const char16_
 bool UTIL_ReturnTrue();
 
 bool APP_InitPaths(const char* name);
+// Back to the state before APP_InitPaths: no program name, both folders ".".
+void APP_ResetPaths();
 void APP_FindInstallDir();
 void APP_FindDataDir();
 void APP_CopyDefaults();

@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "core_test_util.h"
+#include "support/app_state.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ class Archives : public ::testing::Test {
     return {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16), static_cast<u8>(v >> 24)};
   }
 
+  ScopedAppPaths appPaths;  // first made, last ended
   TempDir install, data;
   ScopedCwd* cwd = nullptr;
 };

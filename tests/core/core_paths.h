@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core_test_util.h"
 #include "platform/registry.h"
+#include "support/app_state.h"
 
 class CorePaths : public ::testing::Test {
  protected:
@@ -35,6 +36,7 @@ class CorePaths : public ::testing::Test {
     return ReadFile(DataDir() + "/Log.txt");
   }
 
+  ScopedAppPaths appPaths;  // first made, last ended
   TempDir install, data, config;
   ScopedCwd* cwd = nullptr;
 };

@@ -408,7 +408,7 @@ TEST(GlyphFileTest, BakedFontsCoverTheCharacterSetWithoutOverlaps) {
 class FontArchiveTest : public GraphicsTest {};
 
 TEST_F(FontArchiveTest, InitLoadsBothFontsFromTheBuiltArchive) {
-  ASSERT_TRUE(LMO_AddArchive("Zembricks.lmo", "ZEMB"));
+  ASSERT_TRUE(LMO_AddArchive(ZB_BINARY_DIR "/Zembricks.lmo", "ZEMB"));
   for (const char* name : {"TEX_FONT_GAME", "TEX_FONT_ARIAL"}) {
     u8* data = LMO_LoadCID(name, false);
     ASSERT_NE(data, nullptr) << name;
@@ -439,7 +439,7 @@ TEST_F(FontArchiveTest, InitLoadsBothFontsFromTheBuiltArchive) {
 // 0.84 wide and 0.2 high under the pictures): every character drawn, capitals at least
 // 14 pixels tall at 800 x 600, at most two lines, all inside the box.
 TEST_F(FontArchiveTest, StoryLinesReadAtTheStorysPrintSize) {
-  ASSERT_TRUE(LMO_AddArchive("Zembricks.lmo", "ZEMB"));
+  ASSERT_TRUE(LMO_AddArchive(ZB_BINARY_DIR "/Zembricks.lmo", "ZEMB"));
   for (const char* name : {"TEX_FONT_GAME", "TEX_FONT_ARIAL", "TEX_FONT_STORY"}) {
     u8* data = LMO_LoadCID(name, false);
     ASSERT_NE(data, nullptr) << name;

@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "core/memory.h"
 #include "screens/state.h"
+#include "support/app_state.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -122,6 +123,7 @@ TEST_F(AppTest, MenuAndDragLoopsFreezeTheFrameTime) {
 // Maximise is the switch to full screen: the device is reset for it and the choice is
 // saved at once; in full screen it does nothing.
 TEST_F(AppTest, MaximiseSwitchesTheWindowToFullScreenAndSavesIt) {
+  ScopedAppPaths appPaths;
   TempDir install, data;
   setenv("XDG_DATA_HOME", data.path().c_str(), 1);
   ScopedCwd cwd(install.path());

@@ -51,9 +51,6 @@ constexpr f32 kMinCapitalPixels = 8.0f;
 constexpr f32 kEdgeSlack = 2.0f;
 // A control smaller than this across (pixels at 800 x 600) is hard to see and to hit.
 constexpr f32 kMinControlPixels = 24.0f;
-// Texts that may stay below the minimum for now: the story line is drawn at sizes of its
-// own and is being made readable through its font.
-const char* const kSmallTextAllowed[] = {"PAG_STORY01:text", "PAG_STORY02:text"};
 
 struct Rect {
   f32 x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
@@ -431,9 +428,6 @@ TEST_F(PageLayoutTest, EveryShippedTextIsTallEnoughToRead) {
       const PageTextItem& t = p->texts[i];
       const f32 size = TextSize(t);
       if (t.hidden || size <= 0.0f) continue;
-      const std::string what = entry.first + ":" + t.name;
-      if (std::find(std::begin(kSmallTextAllowed), std::end(kSmallTextAllowed), what) != std::end(kSmallTextAllowed))
-        continue;
       EXPECT_GE(CapitalPixels(t.font, size), kMinCapitalPixels)
           << entry.first << " text " << i << " " << t.name << " at size " << size;
     }
