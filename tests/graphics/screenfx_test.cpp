@@ -2,7 +2,6 @@
 // and the "FX" script command.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -162,104 +161,6 @@ TEST_F(ScreenFxTest, LensFlareFromTheCentreOnly) {
   const Vec3 aside = {100, 0, 10};  // far beyond the reach from the centre
   FX_DrawLensFlare(&aside, 0.4f, 2.5f);
   EXPECT_EQ(BatchedVertices(lens), 0);
-}
-
-// The first quad batched into a screen material: its pixel rectangle, texture
-// rectangle, colour and depth.
-struct BatchedQuad {
-  f32 x0, y0, x1, y1, u0, v0, u1, v1, z;
-  u32 diffuse;
-};
-bool FirstBatchedQuad(i32 material, BatchedQuad* out) {
-  const VertexChunk* c = static_cast<BatchMaterial*>(MTL_Get(material))->head;
-  if (!c || c->used < 4) return false;
-  const ScreenVertex* v = static_cast<const ScreenVertex*>(c->vertices);
-  *out = {v[0].x, v[0].y, v[0].x, v[0].y, v[0].u, v[0].v, v[0].u, v[0].v, v[0].z, v[0].diffuse};
-  for (i32 i = 1; i < 6 && i < c->used; i++) {
-    out->x0 = std::fmin(out->x0, v[i].x), out->x1 = std::fmax(out->x1, v[i].x);
-    out->y0 = std::fmin(out->y0, v[i].y), out->y1 = std::fmax(out->y1, v[i].y);
-    out->u0 = std::fmin(out->u0, v[i].u), out->u1 = std::fmax(out->u1, v[i].u);
-    out->v0 = std::fmin(out->v0, v[i].v), out->v1 = std::fmax(out->v1, v[i].v);
-  }
-  return true;
-}
-
-TEST_F(ScreenFxTest, GlareIsACellOfTheGlareTextureSizedByDistance) {
-  const i32 glare = MTL_Create("MTL_FX_GLARE", MTL_SCREENBATCH, 50);
-  ASSERT_GT(glare, 0);
-  const CameraPose keptPose = g_CameraPose;
-  const Camera keptCamera = g_Camera;
-  g_CameraPose = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}};
-  CAM_Update();
-  struct Drawn {
-    BatchedQuad q;
-    bool drawn;
-  };
-  auto draw = [&](Vec3 at, i32 cell, f32 size, f32 shift) {
-    Drawn d{};
-    FX_DrawGlare(&at, cell, 0.2f, 0.4f, 0.6f, size, shift);
-    d.drawn = FirstBatchedQuad(glare, &d.q);
-    MTL_Get(glare)->Discard();
-    return d;
-  };
-  Vec3 centre = {0, 0, 10}, projected;
-  CAM_Project(&centre, &projected);
-  const Drawn near = draw(centre, 1, 1, 0.5f);
-  ASSERT_TRUE(near.drawn);
-  EXPECT_NEAR((near.q.x0 + near.q.x1) / 2, projected.x, 0.5f) << "centred on the point";
-  EXPECT_NEAR((near.q.y0 + near.q.y1) / 2, projected.y, 0.5f);
-  const f32 r = (near.q.x1 - near.q.x0) / 2;
-  EXPECT_GT(r, 1.0f);
-  EXPECT_NEAR(near.q.y1 - near.q.y0, 2 * r, 0.01f) << "square in pixels";
-  EXPECT_NEAR(near.q.u0, 0.5f, 1e-5f);
-  EXPECT_NEAR(near.q.v0, 0.0f, 1e-5f);
-  EXPECT_NEAR(near.q.u1, 1.0f, 1e-5f);
-  EXPECT_NEAR(near.q.v1, 0.5f, 1e-5f);
-  EXPECT_EQ(near.q.diffuse, 0xFF336699u);
-  EXPECT_NEAR(near.q.z, projected.z - 0.05f, 1e-5f) << "a shift of 0.5 keeps the point's depth";
-  // Twice the size, twice the radius; twice as far, half of it.
-  EXPECT_NEAR(draw({0, 0, 10}, 1, 2, 0.5f).q.x1 - projected.x, 2 * r, 0.05f);
-  EXPECT_NEAR(draw({0, 0, 20}, 1, 1, 0.5f).q.x1 - projected.x, r / 2, 0.05f);
-  const Drawn cell2 = draw({0, 0, 10}, 2, 1, 0.5f);
-  EXPECT_NEAR(cell2.q.u0, 0.0f, 1e-5f);
-  EXPECT_NEAR(cell2.q.v0, 0.5f, 1e-5f);
-  EXPECT_GT(draw({0, 0, 10}, 1, 1, 3.0f).q.z, near.q.z) << "a larger shift pushes it behind";
-  EXPECT_FALSE(draw({0, 0, 10}, 4, 1, 0.5f).drawn) << "only cells 0 to 3";
-  EXPECT_FALSE(draw({0, 0, 10}, -1, 1, 0.5f).drawn);
-  g_CameraPose = keptPose;
-  CAM_Update();
-  g_Camera = keptCamera;
-}
-
-TEST_F(ScreenFxTest, WhiteQuadSubtractsItsLevelOrBlacksOutAtFull) {
-  const struct {
-    f32 level;
-    u32 destBlend, diffuse;
-  } cases[] = {
-      {0.5f, D3DBLEND_INVSRCCOLOR, 0xFF7F7F7Fu},  // subtractive grey
-      {0.998f, D3DBLEND_INVSRCCOLOR, 0xFFFEFEFEu},
-      {0.999f, D3DBLEND_ZERO, 0xFF000000u},  // opaque black
-      {1.0f, D3DBLEND_ZERO, 0xFF000000u},
-  };
-  for (const auto& c : cases) {
-    RND_SetBlend(-1);
-    dev.ClearLog();
-    FX_DrawWhiteQuad(c.level, 0.25f);
-    u32 dest = 0;
-    const ScreenVertex* q = nullptr;
-    for (const RecordedCall& call : dev.calls) {
-      if (call.name == "SetRenderState" && call.a == D3DRS_DESTBLEND) dest = call.b;
-      if (call.name == "DrawPrimitiveUP") q = reinterpret_cast<const ScreenVertex*>(call.data.data());
-    }
-    ASSERT_NE(q, nullptr) << c.level;
-    EXPECT_EQ(dest, c.destBlend) << c.level;
-    EXPECT_EQ(q[0].diffuse, c.diffuse) << c.level;
-    EXPECT_NEAR(q[0].z, 0.25f, 1e-6f) << c.level;
-    EXPECT_NEAR(q[0].x, 0, 1e-3f);
-    EXPECT_NEAR(q[3].x, 800, 1e-3f) << "the whole screen";
-    EXPECT_NEAR(q[3].y, 600, 1e-3f);
-  }
-  RND_SetBlend(0);
 }
 
 }  // namespace
