@@ -252,10 +252,11 @@ TEST_F(LevelImageTest, TheGamesContentSinkLoadsLevelImagesAndAnimations) {
   APP_InstallHooks();
   g_AppHooks = hooks;  // only the sink: no loading screen
   ASSERT_TRUE(LMO_FindArchives("ZEMB"));
-  // Each entry read as the preload reads it, then handed to its type's loader.
-  ASSERT_NE(LMO_LoadCID("LVL_TEST", true), nullptr);
+  // Each entry read as the current content, then handed to its type's loader (not kept:
+  // only the count is read afterwards, and the block goes with the next read).
+  ASSERT_NE(LMO_LoadCID("LVL_TEST", false), nullptr);
   LMO_LoadLVL();
-  ASSERT_NE(LMO_LoadCID("PAN_TESTWALK", true), nullptr);
+  ASSERT_NE(LMO_LoadCID("PAN_TESTWALK", false), nullptr);
   LMO_LoadPAN();
   EXPECT_EQ(LVL_Count(), 1);
   EXPECT_NE(PAN_Find("PAN_TESTWALK"), 0);
