@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -137,16 +138,23 @@ TEST_F(ViewGl, HudWithAHighlightedButton) {
 }
 
 // The move counters as a player meets them after one move: the HUD art and the fonts the
-// build baked, at 800 x 600 and at 1600 x 900. The ink is what the counters add: the
+// build baked, at 800 x 600 and at 1600 x 900, with and without the expert-pace badge. The ink is what the counters add: the
 // same HUD drawn once without fonts and once with them.
 class HudCountersGl : public ViewGl {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ViewGl::SetUp());
     savedDepth = UNDO_State.depth;
+    savedHud = HUD_State;
+    savedMouse = g_Mouse;
   }
   void TearDown() override {
     UNDO_State.depth = savedDepth;
+    HUD_State = savedHud;
+    g_Mouse = savedMouse;
+    GRID_Init();
+    g_Display = {1, 800, 600, 0, 0};
+    EXPECT_EQ(DEV_ModeChange(true), D3D_OK);
     for (i32 slot = 0; slot < TXT_FONT_SLOTS; ++slot) TXT_FreeFont(TXT_Font(slot));
     TXT_Reset();
     ViewGl::TearDown();
@@ -155,13 +163,13 @@ class HudCountersGl : public ViewGl {
     std::ifstream f(std::string(ZB_CONTENT_BUILD_DIR) + "/content/" + path, std::ios::binary);
     return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   }
-  // The built panel art in the HUD's slot (the fixture's atlas released first).
-  static void LoadPanel() {
-    std::vector<u8> png = Built("art/TEX_UI_PANEL.png");
-    ASSERT_FALSE(png.empty());
-    TEX_Release(39);
-    TEX_SetName(39, "TEX_UI_PANEL");
-    ASSERT_EQ(TEX_CreateFromMemory(39, png.data(), (u32)png.size()), 39);
+  // Built art in place of a fixture atlas.
+  static void LoadArt(i32 slot, const char* name) {
+    std::vector<u8> png = Built(std::string("art/") + name + ".png");
+    ASSERT_FALSE(png.empty()) << name;
+    TEX_Release(slot);
+    TEX_SetName(slot, name);
+    ASSERT_EQ(TEX_CreateFromMemory(slot, png.data(), (u32)png.size()), slot);
   }
   // A baked font into a font slot with its font-table row.
   static void LoadFont(const char* name, i32 fontSlot) {
@@ -182,9 +190,12 @@ class HudCountersGl : public ViewGl {
     f->scale = row->scale;
     f->lineHeight = row->lineHeight;
   }
-  std::vector<u8> DrawHud(u32* w, u32* h) {
+  // With pace, the expert-pace badge shows as well.
+  std::vector<u8> DrawHud(u32* w, u32* h, bool pace = false) {
     ClearScreen(0, 0, 0);
     HUD_State = HudState{};
+    HUD_State.paceAlpha = pace ? 1.0f : 0.0f;
+    GRID_Play.expertGoal = pace ? 100 : 0;
     GRID_Play.levelFade = 0;
     g_Mouse.x = g_Mouse.y = -1;
     HUD_Draw();
@@ -194,6 +205,8 @@ class HudCountersGl : public ViewGl {
     return px;
   }
   i32 savedDepth = 0;
+  HudState savedHud;
+  decltype(g_Mouse) savedMouse;
 };
 
 TEST_F(HudCountersGl, CountersAfterOneMoveReadAsDarkDigitsOnALightPlate) {
@@ -204,7 +217,8 @@ TEST_F(HudCountersGl, CountersAfterOneMoveReadAsDarkDigitsOnALightPlate) {
     SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
     g_Display = {s.windowed, s.width, s.height, 0, 0};
     ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
-    ASSERT_NO_FATAL_FAILURE(LoadPanel());
+    ASSERT_NO_FATAL_FAILURE(LoadArt(39, "TEX_UI_PANEL"));
+    ASSERT_NO_FATAL_FAILURE(LoadArt(40, "TEX_SCARABCURSOR"));
     for (i32 slot = 0; slot < TXT_FONT_SLOTS; ++slot) TXT_FreeFont(TXT_Font(slot));
     GRID_Init();
     // A ground colour of the levels' own (the HUD is tinted by it), their darkest.
@@ -212,11 +226,13 @@ TEST_F(HudCountersGl, CountersAfterOneMoveReadAsDarkDigitsOnALightPlate) {
     UNDO_State.depth = 2;  // one move: "1", and no best yet: "N/A"
     u32 w, h;
     std::vector<u8> bare = DrawHud(&w, &h);
+    std::vector<u8> barePaced = DrawHud(&w, &h, true);
     ASSERT_EQ(w, (u32)s.width);
     ASSERT_NO_FATAL_FAILURE(LoadFont("GAME", 0));
     ASSERT_NO_FATAL_FAILURE(LoadFont("COUNTER", TXT_COUNTER_FONT));
     TXT_SetFont(0);
     std::vector<u8> inked = DrawHud(&w, &h);
+    std::vector<u8> paced = DrawHud(&w, &h, true);
     auto luma = [&](const std::vector<u8>& px, u32 x, u32 y) {
       const u8* p = &px[((size_t)y * w + x) * 4];
       return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
@@ -229,7 +245,7 @@ TEST_F(HudCountersGl, CountersAfterOneMoveReadAsDarkDigitsOnALightPlate) {
     } counters[] = {{"moves \"1\"", (u32)(0.86f * h), split}, {"best \"N/A\"", split, h}};
     for (const auto& c : counters) {
       SCOPED_TRACE(c.text);
-      u32 x0 = w, x1 = 0, y0 = h, y1 = 0, inkCount = 0;
+      u32 x0 = w, x1 = 0, y0 = h, y1 = 0, inkCount = 0, hidden = 0;
       f32 plate = 0, darkest = 255;
       for (u32 y = c.y0; y < c.y1; y++)
         for (u32 x = 0; x < w / 3; x++) {
@@ -238,6 +254,7 @@ TEST_F(HudCountersGl, CountersAfterOneMoveReadAsDarkDigitsOnALightPlate) {
           if (before - after < 20) continue;
           inkCount++;
           x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+          hidden += luma(barePaced, x, y) - luma(paced, x, y) < (before - after) / 2;
           plate += before;
           darkest = std::min(darkest, after);
         }
@@ -251,6 +268,8 @@ TEST_F(HudCountersGl, CountersAfterOneMoveReadAsDarkDigitsOnALightPlate) {
       // A light plate under the ink, and ink that stands clear of it.
       EXPECT_GE(plate, 135.0f);
       EXPECT_LE(darkest, plate - 35.0f);
+      // The expert-pace badge beside them leaves them in sight.
+      EXPECT_LE(hidden, inkCount / 50) << hidden << " of " << inkCount << " ink pixels under the badge";
     }
   }
 }
