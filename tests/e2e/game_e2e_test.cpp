@@ -167,6 +167,8 @@ TEST_F(GameRun, NewPlayerPlaysTheFirstLevelThroughToTheMapAndQuits) {
   std::string t02First;
   std::getline(std::istringstream(ReadText(fs::path(ZB_SOURCE_DIR) / "content/levels/T02.moves")), t02First);
   Play(s, t02, t02First);  // one move, so restart answers
+  s.Wait(30);
+  s.Shot(root / "moved.png");  // the counters read "1" and "N/A"
   s.Click(HudRestart(), 100);
   s.Key("Escape");
   s.Click(At(pause, "menu"));
@@ -201,6 +203,7 @@ TEST_F(GameRun, NewPlayerPlaysTheFirstLevelThroughToTheMapAndQuits) {
   ExpectStoredPicture(root / "complete.png", "e2e/complete_t01", 800 * 600 / 100);
   ExpectStoredPicture(root / "advance.png", "e2e/map_t01_completed", 800 * 600 / 100);
   ExpectStoredPicture(root / "howto.png", "e2e/howto_runes", 800 * 600 / 100);
+  ExpectStoredPicture(root / "moved.png", "e2e/level_t02_moved", 800 * 600 / 100);
 }
 
 TEST_F(GameRun, LastLevelCompletedLeadsToTheEndingStory) {
