@@ -51,13 +51,14 @@ class TourRun : public RunTest {
     shots.push_back({file, label});
   }
   // A picture at a frame of the start-up, before the main loop.
-  void PictureAt(Script& s, int frame, const std::string& name, const std::string& label) {
+  void SnapAt(Script& s, int frame, const std::string& name, const std::string& label) {
     const std::string file = Numbered(name);
     s.Line(frame, "screenshot " + (root / file).string());
     shots.push_back({file, label});
   }
+  // The tour is long: more time than a usual run, for the sanitizer build.
   int RunScript(const std::string& script) {
-    RunResult r = Run(script);
+    RunResult r = Start(script)->Wait(4 * kRunSeconds);
     ExpectNoSanitizerReport(r);
     return r.exited ? r.status : -1;
   }
@@ -148,8 +149,8 @@ TEST_F(TourRun, EveryScreenPicturedIntoOneSheet) {
 
   // First run: a new player.
   Script s = Started();
-  PictureAt(s, kLogoClick - 50, "splash", "splash");  // the logo at its brightest
-  PictureAt(s, kLogoClick + 1 + (int)Manifest().size(), "loading", "loading");
+  SnapAt(s, kLogoClick - 50, "splash", "splash");  // the logo at its brightest
+  SnapAt(s, kLogoClick + 1 + (int)Manifest().size(), "loading", "loading");
   Snap(s, "welcome", "welcome");
   s.Type("Ann");
   s.Click(At(welcome, "create"), 40);
