@@ -18,6 +18,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZB_CONTENT_FROM="$PWD/build" >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs" -L unit)
-# The whole program under the sanitizers; content blocks kept until exit are not leaks.
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -L e2e)
+# The whole program under the sanitizers, two runs at a time at most (each is a game with
+# its own display, slow under the sanitizers); content blocks kept until exit are not leaks.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$(( jobs < 2 ? jobs : 2 ))" -L e2e)
 (cd build-asan && ctest --output-on-failure -j "$jobs" -L fuzz)

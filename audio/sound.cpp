@@ -8,6 +8,7 @@
 #include "audio/music.h"
 #include "audio/soundcache.h"
 #include "core/app.h"
+#include "core/config.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/log.h"
@@ -97,6 +98,8 @@ const LoopChannel* SND_GetLoop(i32 channel) {
 
 bool SND_Init() {
   s_soundOff = 0;
+  // "Config.txt"'s MUTE holds until a profile's own setting is applied.
+  s_mute = g_Config.mute;
   for (SoundVoice& v : s_voices) ClearVoice(&v);
   s_current = nullptr;
   LOG_Print("SND : Creating Sound Manager");

@@ -11,7 +11,9 @@
 #include "core/files.h"
 #include "core/input.h"
 #include "core/version.h"
+#include "platform/d3d/d3d8.h"
 #include "platform/desktop.h"
+#include "platform/dsound/dsound.h"
 
 namespace {
 
@@ -40,35 +42,38 @@ std::string QueryValue(const char* s) {
 }
 
 struct DxName {
-  u32 code;
+  i32 code;
   const char* name;
 };
+// The device layer's results under the names it gives them; sound results are named by
+// the sound layer itself (DS_ResultName), so the two can never disagree.
 const DxName kDxNames[] = {
-    {0x00000000, "D3D_OK"},
-    {0x80004005, "E_FAIL"},
-    {0x8007000E, "E_OUTOFMEMORY"},
-    {0x80070057, "E_INVALIDARG"},
-    {0x80004001, "E_NOTIMPL"},
-    {0x88760868, "D3DERR_DEVICELOST"},
-    {0x88760869, "D3DERR_DEVICENOTRESET"},
-    {0x8876086A, "D3DERR_NOTAVAILABLE"},
-    {0x8876086C, "D3DERR_INVALIDCALL"},
-    {0x8876017C, "D3DERR_OUTOFVIDEOMEMORY"},
-    {0x88760866, "D3DERR_NOTFOUND"},
-    {0x88760867, "D3DERR_MOREDATA"},
-    {0x8876086B, "D3DERR_DRIVERINVALIDCALL"},
-    {0x8878000A, "DSERR_ALLOCATED"},
-    {0x88780032, "DSERR_INVALIDCALL"},
-    {0x88780064, "DSERR_PRIOLEVELNEEDED"},
-    {0x88780078, "DSERR_NODRIVER"},
-    {0x88780096, "DSERR_BUFFERLOST"},
-    {0x8878001E, "DSERR_CONTROLUNAVAIL"},
+    {D3D_OK, "D3D_OK"},
+    {E_FAIL, "E_FAIL"},
+    {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
+    {static_cast<i32>(0x80070057u), "E_INVALIDARG"},
+    {static_cast<i32>(0x80004001u), "E_NOTIMPL"},
+    {D3DERR_DEVICELOST, "D3DERR_DEVICELOST"},
+    {D3DERR_DEVICENOTRESET, "D3DERR_DEVICENOTRESET"},
+    {D3DERR_NOTAVAILABLE, "D3DERR_NOTAVAILABLE"},
+    {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL"},
+    {D3DERR_OUTOFVIDEOMEMORY, "D3DERR_OUTOFVIDEOMEMORY"},
+    {D3DXERR_INVALIDDATA, "D3DXERR_INVALIDDATA"},
+    {static_cast<i32>(0x88760866u), "D3DERR_NOTFOUND"},
+    {static_cast<i32>(0x88760867u), "D3DERR_MOREDATA"},
+    {static_cast<i32>(0x8876086Bu), "D3DERR_INVALIDDEVICE"},
+    {static_cast<i32>(0x8876086Du), "D3DERR_DRIVERINVALIDCALL"},
 };
 char g_DxText[64];
 
 }  // namespace
 
 bool ERROR_FatalShown() { return g_FatalShown; }
+
+void ERROR_Reset() {
+  g_FatalShown = false;
+  g_Context[0] = 0;
+}
 
 void ERROR_ReportURL(const char* message, char* out, u32 size) {
   std::string query;
@@ -143,14 +148,16 @@ void ERROR_BadResources(const char* caption) {
 }
 
 const char* ERROR_DXText(i32 result) {
-  u32 code = static_cast<u32>(result);
+  const char* name = nullptr;
   for (const DxName& n : kDxNames) {
-    if (n.code == code) {
-      snprintf(g_DxText, sizeof g_DxText, "%s", n.name);
-      return g_DxText;
-    }
+    if (n.code == result) name = n.name;
   }
-  snprintf(g_DxText, sizeof g_DxText, "Unknown (0x%08X)", code);
+  if (!name && strcmp(DS_ResultName(result), "Unknown") != 0) name = DS_ResultName(result);
+  if (name) {
+    snprintf(g_DxText, sizeof g_DxText, "%s", name);
+  } else {
+    snprintf(g_DxText, sizeof g_DxText, "Unknown (0x%08X)", static_cast<u32>(result));
+  }
   return g_DxText;
 }
 

@@ -15,3 +15,5 @@ void APP_LogSupport();
 void ERROR_ReportURL(const char* message, char* out, u32 size);
 // The first fatal report of the run has been shown (or is being shown).
 bool ERROR_FatalShown();
+// Back to the start of a run: no fatal report shown, no context kept.
+void ERROR_Reset();

@@ -1,6 +1,8 @@
 // The install and data folders and file access by folder and name.
 #include "core/files.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +14,7 @@
 #include "core/registry.h"
 #include "core/text16.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -69,7 +72,15 @@ char16_t* PATH_Join(const char16_t* folder, const char16_t* name) {
 FILE* FILE_Open(const char* mode, const char16_t* folder, const char16_t* name) {
   std::string path = Utf8Path(folder, name);
   if (path.empty()) return nullptr;
-  return fopen(path.c_str(), mode);
+  bool notPlain = false;
+  int fd = PLAT_OpenFile(path.c_str(), mode, &notPlain);
+  if (fd < 0) {
+    if (notPlain) LOG_Print("FILE : Skipping \"%s\" : not a plain file", path.c_str());
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, mode);
+  if (!f) close(fd);
+  return f;
 }
 
 void FILE_Close(FILE* file) {
@@ -92,9 +103,7 @@ void FILE_MakeDir(const char16_t* folder, const char16_t* name) {
 }
 
 u8* FILE_ReadAll(const char16_t* folder, const char16_t* name, u32* outSize) {
-  std::string path = Utf8Path(folder, name);
-  if (path.empty() || PLAT_IsDir(path.c_str())) return nullptr;
-  FILE* f = fopen(path.c_str(), "rb");
+  FILE* f = FILE_Open("rb", folder, name);
   if (!f) return nullptr;
   long end = -1;
   if (fseek(f, 0, SEEK_END) == 0) end = ftell(f);
@@ -152,10 +161,40 @@ bool APP_InitPaths(const char* name) {
   REG_LogPending();
   LOG_Print("Install Dir = \"%s\"", PLAT_ToUtf8(g_InstallDir).c_str());
   LOG_Print("Data Dir = \"%s\"", PLAT_ToUtf8(g_DataDir).c_str());
+  APP_RemoveLeftovers();
   CFG_ReadConfig();
-  // With no "Settings.txt" yet (and no default to copy), the current settings start one.
-  if (!CFG_ReadSettings()) CFG_WriteSettings();
+  CFG_ReadSettings();
   return true;
+}
+
+void APP_RemoveLeftovers() {
+  const std::string data = PLAT_ToUtf8(g_DataDir, true);
+  std::vector<std::string> dirs = {data, data + "/Players", data + "/Data", data + "/Levels"};
+  if (PLAT_RegIsOpen()) {
+    std::string reg = PLAT_RegFilePath();
+    dirs.push_back(reg.substr(0, reg.rfind('/')));
+  }
+  for (const std::string& dir : dirs) {
+    std::vector<PLAT_DirEntry> entries;
+    if (!PLAT_ListDir(dir.c_str(), &entries)) continue;
+    for (const PLAT_DirEntry& e : entries) {
+      if (!PLAT_IsWriteTemp(e.name.c_str())) continue;
+      std::string path = dir + "/" + e.name;
+      if (!PLAT_IsPlainFile(path.c_str())) continue;  // not one of ours
+      if (PLAT_Delete(path.c_str())) {
+        LOG_Print("Removed leftover file \"%s\"", path.c_str());
+      } else {
+        LOG_Print("Could not remove leftover file \"%s\"", path.c_str());
+      }
+    }
+  }
+}
+
+void APP_ResetPaths() {
+  g_ProgramName[0] = 0;
+  g_ProgramNameW[0] = 0;
+  SetDir(g_DataDir, ".");
+  SetDir(g_InstallDir, ".");
 }
 
 // The install folder is where "<program>.lmo" lies: the current folder, the program's
@@ -211,6 +250,9 @@ void APP_FindDataDir() {
 void APP_CopyDefaults() {
   APP_CopyFolderToData("Players");
   APP_CopyFileToData("Settings.txt");
+  // Without a default the file starts empty, so that "Config.txt" keeps its say and the
+  // next start is not taken for a first run again.
+  if (!FILE_Exists(g_DataDir, u"Settings.txt")) FILE_WriteAll(g_DataDir, u"Settings.txt", "", 0);
 }
 
 void APP_CopyFolderToData(const char* sub) {

@@ -26,9 +26,15 @@ void FILE_Copy(const char16_t* srcFolder, const char16_t* srcName, const char16_
 bool UTIL_ReturnTrue();
 
 bool APP_InitPaths(const char* name);
+// Back to the state before APP_InitPaths: no program name, both folders ".".
+void APP_ResetPaths();
 void APP_FindInstallDir();
 void APP_FindDataDir();
 void APP_CopyDefaults();
+// Removes what writes cut short by a killed run left (temporary files of FILE_WriteAll
+// and the registry store) in the data folder, its Players, Data and Levels folders and
+// the registry store's folder; each removal is logged.
+void APP_RemoveLeftovers();
 void APP_CopyFolderToData(const char* sub);
 void APP_CopyFileToData(const char* name);
 

@@ -30,6 +30,10 @@ void Put(const char* s) {
   }
 }
 
+// Each entry reaches the file at once: after a hang or a crash the log must show how far
+// the run got.
+void Flush() { fflush(g_Log); }
+
 void Banner(const char* title) {
   Put("\n");
   Put(kRule);
@@ -38,6 +42,7 @@ void Banner(const char* title) {
   Put("\n");
   Put(kRule);
   Put("\n\n");
+  Flush();
 }
 
 void Stamp() {
@@ -77,6 +82,7 @@ void LOG_Print(const char* format, ...) {
   Stamp();
   Put(g_Message);
   Put("\n");
+  Flush();
 }
 
 void LOG_Fatal(const char* format, ...) {
@@ -89,10 +95,13 @@ void LOG_Fatal(const char* format, ...) {
   Put("\n*************************** \\/ FATAL \\/ ***************************\n");
   Put(g_Message);
   Put("\n*************************** /\\ FATAL /\\ ***************************\n");
+  Flush();
 }
 
 void LOG_NewLine() {
-  if (g_Log) Put("\n");
+  if (!g_Log) return;
+  Put("\n");
+  Flush();
 }
 
 void LOG_Close(bool banner) {

@@ -2,11 +2,14 @@
 # Installs the Debian packages listed in deps/debian-packages.txt that are missing.
 # Sourced by play.sh and test.sh.
 zb_install_packages() {
-  local list here missing=()
+  local list here missing=() installed
   here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
   mapfile -t list < <(grep -v '^\s*#' "$here/debian-packages.txt" | sed '/^\s*$/d')
+  # One query for the whole list keeps the check quick on every start.
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${list[@]}" 2>/dev/null |
+              awk '/ install ok installed$/ {print $1}')
   for p in "${list[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    grep -qxF "${p%%:*}" <<<"$installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"

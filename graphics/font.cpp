@@ -19,6 +19,9 @@ namespace {
 const FontTableRow kFontTable[] = {
     {0, 0, "TEX_FONT_GAME", "TXT_FONT_GAME", 0.45f, -0.005f, 0.145f},
     {0, 2, "TEX_FONT_ARIAL", "TXT_FONT_ARIAL", 1.0f, -0.005f, 0.068f},
+    // The story line's face in the free slot 1: only the story's characters, baked large
+    // enough to read at the story's small print sizes.
+    {0, TXT_STORY_FONT, "TEX_FONT_STORY", "TXT_FONT_STORY", 0.45f, -0.005f, 0.2f},
     {-1, 0, nullptr, nullptr, 0.0f, 0.0f, 0.0f},
 };
 

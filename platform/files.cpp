@@ -14,6 +14,10 @@
 
 namespace {
 
+// Temporary files of atomic writes: the target's name, this mark and mkstemp's six characters.
+const char kTempMark[] = ".tmp";
+constexpr size_t kTempRandom = 6;
+
 void AppendUtf8(std::string* out, uint32_t c) {
   if (c < 0x80) {
     out->push_back(static_cast<char>(c));
@@ -116,9 +120,59 @@ bool PLAT_MakeDir(const char* path) {
 
 bool PLAT_Delete(const char* path) { return unlink(path) == 0; }
 
+int PLAT_OpenFile(const char* path, const char* mode, bool* notPlain) {
+  if (notPlain) *notPlain = false;
+  if (!path || !path[0] || !mode) {
+    errno = EINVAL;
+    return -1;
+  }
+  const bool update = strchr(mode, '+') != nullptr;
+  // O_NONBLOCK: opening a FIFO would otherwise wait for its other end, for good.
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  bool truncate = false;
+  switch (mode[0]) {
+    case 'r': flags |= update ? O_RDWR | O_NOFOLLOW : O_RDONLY; break;
+    case 'w': flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW; truncate = true; break;
+    case 'a': flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | O_NOFOLLOW; break;
+    default: errno = EINVAL; return -1;
+  }
+  int fd = open(path, flags, 0666);
+  struct stat st;
+  if (fd < 0 && truncate && errno == ELOOP && lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Writing through the link would overwrite whatever it points to: replace the link.
+    if (unlink(path) == 0) fd = open(path, flags | O_EXCL, 0666);
+  }
+  if (fd < 0) {
+    int err = errno;
+    if (notPlain && err != ENOENT && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) *notPlain = true;
+    errno = err;
+    return -1;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    if (notPlain) *notPlain = true;
+    errno = EINVAL;
+    return -1;
+  }
+  if (truncate && ftruncate(fd, 0) != 0) {
+    int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  int now = fcntl(fd, F_GETFL);
+  if (now >= 0) fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+  return fd;
+}
+
+bool PLAT_IsPlainFile(const char* path) {
+  struct stat st;
+  return path && lstat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool PLAT_ReadFile(const char* path, std::vector<unsigned char>* out) {
   out->clear();
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = PLAT_OpenFile(path, "rb", nullptr);
   if (fd < 0) return false;
   unsigned char buf[65536];
   for (;;) {
@@ -132,9 +186,20 @@ bool PLAT_ReadFile(const char* path, std::vector<unsigned char>* out) {
   return true;
 }
 
+bool PLAT_IsWriteTemp(const char* name) {
+  size_t len = name ? strlen(name) : 0;
+  const size_t tail = sizeof kTempMark - 1 + kTempRandom;
+  if (len <= tail || strncmp(name + len - tail, kTempMark, sizeof kTempMark - 1) != 0) return false;
+  for (size_t i = len - kTempRandom; i < len; ++i) {
+    char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
 bool PLAT_WriteFileAtomic(const char* path, const void* data, size_t size, std::string* errorOut) {
   std::string target(path);
-  std::string temp = target + ".tmpXXXXXX";
+  std::string temp = target + kTempMark + std::string(kTempRandom, 'X');
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back(0);
   int fd = mkstemp(name.data());

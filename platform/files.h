@@ -13,10 +13,22 @@ bool PLAT_FileExists(const char* path);  // a plain file (or anything but a fold
 bool PLAT_IsDir(const char* path);
 bool PLAT_MakeDir(const char* path);     // true also when the folder exists
 bool PLAT_Delete(const char* path);
+// Reads a plain file whole (through PLAT_OpenFile: never waits on a FIFO or device).
 bool PLAT_ReadFile(const char* path, std::vector<unsigned char>* out);
+// Opens a file with an fopen mode ("r", "wb", "a", "r+", ...) without ever waiting: only a
+// plain file is kept, since a FIFO or a device would block or misbehave. Modes that write
+// never follow a final symlink; "w" modes replace such a link with a new file, as an
+// atomic write does, and truncate only once the file is known to be plain. Returns the
+// descriptor, or -1; notPlain (when given) then says whether a non-plain file was refused.
+int PLAT_OpenFile(const char* path, const char* mode, bool* notPlain);
+// A plain file itself (not a link, folder, FIFO or device).
+bool PLAT_IsPlainFile(const char* path);
 // Writes a temporary file in the same folder, flushes and syncs it, then renames it
 // over path. On failure the old file stays and errorOut (when given) says why.
 bool PLAT_WriteFileAtomic(const char* path, const void* data, size_t size, std::string* errorOut);
+// True for a name of PLAT_WriteFileAtomic's temporary files ("<name>.tmp" and six letters
+// or digits), which a run killed during a write leaves behind.
+bool PLAT_IsWriteTemp(const char* name);
 
 struct PLAT_DirEntry {
   std::string name;

@@ -3,6 +3,8 @@
 // with "\\", "\t", "\r" and "\n" escaped in names and values. Unknown lines are kept out.
 #include "platform/registry.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -133,6 +135,13 @@ bool PLAT_RegOpen(const char* keyPath, std::string* errorOut) {
     }
   }
   g_Store.path = dir + "/Registry.txt";
+  // A FIFO or device of that name is left alone: reading it could wait for good.
+  struct stat st;
+  if (stat(g_Store.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (errorOut) *errorOut = g_Store.path + " is not a plain file";
+    g_Store = Store();
+    return false;
+  }
   if (!PLAT_FileExists(g_Store.path.c_str()) && !Save()) {
     if (errorOut) *errorOut = "cannot write " + g_Store.path;
     g_Store = Store();

@@ -108,18 +108,24 @@ void Press(i32 button, f32& h) {
   }
 }
 
-void PrintCounters(f32 slide) {
+// Every print puts blend and colour back to their defaults, so each counter sets its ink.
+void CounterInk() {
   TXT_SetBlend(BLEND_SUB);
   TXT_SetColour(0.3f, 0.3f, 0.3f);
+}
+
+void PrintCounters(f32 slide) {
   char text[16];
   i32 taken = UNDO_MovesTaken();
   if (taken < 1) std::snprintf(text, sizeof text, "0");
   else std::snprintf(text, sizeof text, "%d", taken);
   TXT_SetBox(0.06f, slide + 0.938f, 1.0f, slide + 1.0f);
+  CounterInk();
   TXT_Print8(text, 1.0f, 0.35f, 0.42f, 'l');
   const GridScreenHooks& screens = GRID_ScreenHooks();
   i32 best = screens.bestMoves ? screens.bestMoves(GRID_Play.mode, GRID_Play.levelIndex) : 0;
   TXT_SetBox(0.06f, slide + 0.976f, 1.0f, slide + 1.0f);
+  CounterInk();
   if (best == 0) {
     TXT_Print8("N/A", 1.0f, 0.32f, 0.42f, 'l');
   } else {

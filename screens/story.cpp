@@ -7,6 +7,7 @@
 #include "core/timing.h"
 #include "graphics/quad.h"
 #include "graphics/render.h"
+#include "graphics/font.h"
 #include "graphics/texture.h"
 #include "screens/map.h"
 #include "screens/state.h"
@@ -137,6 +138,7 @@ void STATE_Story(i32 phase, f32) {
   if (PageTextItem* text = PAG_FindText("text", 0)) {
     text->sizeX = 0.24f;
     text->sizeY = 0.4f;
+    text->font = TXT_STORY_FONT;  // falls back to the game font when it is missing
     text->r = text->g = text->b = 0.3f * f.textAlpha;
   }
   const bool havePicture = TEX_SlotHolds(kPictureSlot, PictureName(story));

@@ -98,6 +98,33 @@ void TexturedQuad(i32 texture, f32 x0, f32 y0, f32 x1, f32 y1, f32 u0, f32 v0, f
     QUAD_Draw();
 }
 
+// The fill runs from the bar's left edge to the value, cut into the bar's three pieces
+// (caps of the bar's height, a stretched middle) so that its rounded ends stay inside
+// the rounded bar; the fill art is laid out like one row of the bar art.
+void DrawSliderFill(f32 left, f32 y, f32 halfW, f32 halfH, f32 value) {
+    const f32 right = left + 2.0f * halfW;
+    const f32 end = left + 2.0f * halfW * Clamp01(value);
+    const f32 cap = Min(halfH, halfW);
+    const f32 pieces[3][4] = {
+        {left, left + cap, 0.0f, 0.25f},
+        {left + cap, right - cap, 0.25f, 0.75f},
+        {right - cap, right, 0.75f, 1.0f},
+    };
+    f32 shade = 0.5f * W().alpha;
+    for (const auto& p : pieces) {
+        if (end <= p[0] || p[1] <= p[0]) continue;
+        f32 x1 = Min(end, p[1]);
+        f32 u1 = p[2] + (p[3] - p[2]) * (x1 - p[0]) / (p[1] - p[0]);
+        QUAD_SetRect(p[0], y - halfH, x1, y + halfH);
+        QUAD_SetColour(shade, shade, shade, 1.0f);
+        QUAD_SetUV(p[2], 0.0f, u1, 1.0f);
+        QUAD_SetDepth(W().depth);
+        RND_SetTexture(TEX_BAR_FILL, 0);
+        RND_SetBlend(2);
+        QUAD_Draw();
+    }
+}
+
 void PlaySample(i32 sample) {
     SoundVoiceHandle voice = SND_Play(sample, false, -1.0f, 1.0f, 0.0f);
     SND_SetGroup(1, voice);
@@ -492,14 +519,7 @@ void UI_Slider(f32* value, const char* label, f32 x, f32 y, f32 halfW, i32 arrow
     EaseHover(id, hovered);
 
     UI_DrawBar(2, id, x, y, barHalfW, barHalfH, 0.0f, 0, 0, 0, 0);
-    f32 shade = 0.5f * w.alpha;
-    QUAD_SetRect(left, y - barHalfH, left + 2.0f * barHalfW * before, y + barHalfH);
-    QUAD_SetColour(shade, shade, shade, 1.0f);
-    QUAD_SetUV(0.0f, 0.0f, before, 1.0f);
-    QUAD_SetDepth(w.depth);
-    RND_SetTexture(TEX_BAR_FILL, 0);
-    RND_SetBlend(2);
-    QUAD_Draw();
+    DrawSliderFill(left, y, barHalfW, barHalfH, before);
 
     TXT_SetBox(x, y, -100.0f, -100.0f);
     TXT_SetColour(0.5f, 0.5f, 0.5f);

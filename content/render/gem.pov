@@ -11,9 +11,13 @@ light_source { <-5, 10, -7> rgb 1.4 }
 light_source { <6, 8, -3> rgb <0.9, 0.9, 1.0> }
 light_source { <-2, 9, 6> rgb 0.6 }
 light_source { <0, 3, -9> rgb 0.4 shadowless }
-background { GemColour * 0.08 }
+// The board draws the frames at half their brightness, so the stone is rendered bright
+// and deeply coloured: glints tinted by the stone, little white.
+#declare Glint1 = GemColour * 0.8 + <0.5, 0.5, 0.5>;
+#declare Glint2 = GemColour * 0.8 + <0.4, 0.4, 0.4>;
+background { GemColour * 0.45 }
 sky_sphere {
-  pigment { gradient y color_map { [0 rgb 0] [0.5 GemColour * 0.15] [0.66 rgb 1.5] [0.7 GemColour * 0.2] [0.86 GemColour * 0.5] [0.9 rgb 1.3] [0.93 rgb 0.05] [1 GemColour*0.4] } }
+  pigment { gradient y color_map { [0 GemColour * 0.2] [0.5 GemColour * 0.6] [0.66 Glint1] [0.7 GemColour * 0.5] [0.86 GemColour * 1.0] [0.9 Glint2] [0.93 GemColour * 0.3] [1 GemColour * 0.8] } }
 }
 
 #macro Facet(Tilt, Azimuth, Dist)
@@ -35,10 +39,10 @@ sky_sphere {
 object {
   Cut
   texture {
-    pigment { GemColour filter 0.9 }
-    finish { ambient 0 diffuse 0.25 specular 1.0 roughness 0.003 reflection { 0.15, 0.5 fresnel on metallic 0.9 } conserve_energy }
+    pigment { GemColour filter 0.75 }
+    finish { ambient GemColour * 0.12 diffuse 0.35 specular 0.6 metallic 0.6 roughness 0.003 reflection { 0.1, 0.4 fresnel on metallic 0.9 } conserve_energy }
   }
-  interior { ior 2.1 fade_distance 0.6 fade_power 1.2 fade_color GemColour }
+  interior { ior 2.1 fade_distance 1.5 fade_power 1.2 fade_color GemColour }
   rotate y * Spin
   rotate x * 12
   scale 2.2

@@ -137,7 +137,9 @@ class GlDevice : public D3dDevice {
     }
     width = w, height = h;
     glBindRenderbuffer(GL_RENDERBUFFER, colourRb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, (GLsizei)w, (GLsizei)h);
+    // X8R8G8B8: no destination alpha, so a blend that touches alpha (the subtractive one
+    // zeroes it) can never leave a see-through pixel in a screenshot or on a compositor.
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, (GLsizei)w, (GLsizei)h);
     glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, (GLsizei)w, (GLsizei)h);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);

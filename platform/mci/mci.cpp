@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -27,6 +28,7 @@ bool InitLibrary() {
 
 struct MciWindow {
   mpg123_handle* decoder = nullptr;
+  int fd = -1;  // the file, opened by us: mpg123 never closes it
   long rate = 0;
   i64 frames = 0;      // total length in frames; 0 when the file does not decode
   ALCcontext* context = nullptr;
@@ -91,7 +93,9 @@ MciWindow* MCIWnd_Create(void*, void*, u32, const char16_t* path) {
   for (size_t i = 0; i < count; ++i) mpg123_format(w->decoder, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
   const std::string file = PLAT_ToUtf8(path, true);
   int channels = 0, encoding = 0;
-  if (mpg123_open(w->decoder, file.c_str()) != MPG123_OK ||
+  // Opened here, never by waiting: a FIFO named like a song must not hold the game up.
+  w->fd = PLAT_OpenFile(file.c_str(), "rb", nullptr);
+  if (w->fd < 0 || mpg123_open_fd(w->decoder, w->fd) != MPG123_OK ||
       mpg123_getformat(w->decoder, &w->rate, &channels, &encoding) != MPG123_OK || w->rate <= 0) {
     mpg123_delete(w->decoder);
     w->decoder = nullptr;
@@ -180,5 +184,6 @@ void MCIWnd_Destroy(MciWindow* w) {
     alDeleteBuffers(kQueued, w->buffers);
   }
   if (w->decoder) mpg123_delete(w->decoder);
+  if (w->fd >= 0) close(w->fd);
   delete w;
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "audio/sound_fixture.h"
+#include "core/config.h"
 
 namespace {
 
@@ -43,6 +44,22 @@ TEST_F(SoundBank, MuteAndFocusSilenceEveryVoiceAndComeBack) {
   g_App.hasFocus = 1;
   Frames(1);
   EXPECT_EQ(-244, Volume(h));
+}
+
+// "Config.txt"'s MUTE silences the game from start-up until a profile says otherwise.
+TEST_F(SoundBank, ConfigMuteHoldsFromStartUp) {
+  SND_Reset();
+  SND_Destroy();
+  g_Config.mute = 1;
+  const bool started = SND_Init();
+  g_Config.mute = 0;
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(SND_IsMuted());
+  const SoundVoiceHandle h = SND_Play(Load("SND_A", 1.0f), true, -1.0f, 1.0f, 0.0f);
+  EXPECT_EQ(-10000, Volume(h));
+  SND_SetMute(false);  // a profile's own setting
+  Frames(1);
+  EXPECT_EQ(0, Volume(h));
 }
 
 TEST_F(SoundBank, MusicIsSilentWhileTheMp3PlayerPlays) {

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "platform/files.h"
 #include "audio/sound_fixture.h"
+#include "support/app_state.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ TEST_F(Cache, OnlyPlainIdsNameCacheFiles) {
 TEST_F(Cache, PathsThatDoNotFitAreRefusedNotCut) {
   // An install folder so long that the cache paths of two ids differing only at the
   // end would be cut to one; the data home cannot be made, so data lives there.
+  ScopedAppPaths appPaths;
   std::string install = dir.path;
   while (install.size() < 470) install += "/" + std::string(std::min<size_t>(100, 470 - install.size()), 'd');
   fs::create_directories(install);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "core_test_util.h"
+#include "support/app_state.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ class Archives : public ::testing::Test {
     return {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16), static_cast<u8>(v >> 24)};
   }
 
+  ScopedAppPaths appPaths;  // first made, last ended
   TempDir install, data;
   ScopedCwd* cwd = nullptr;
 };
@@ -114,6 +117,52 @@ TEST_F(Archives, FirstRegisteredWinsAndOnlyTheMainArchiveIsPreloaded) {
   u8* other = LMO_LoadCID("MTL_OTHER", true);
   ASSERT_NE(other, nullptr);
   MEM_Free(other, "test");
+}
+
+// What the preload hands on and draws, in order: loaders by id, the material parse,
+// and one loading frame per counted entry as "bar <counter>/<total>".
+std::vector<std::string> g_preload;
+
+void Loaded(const char* cid, const void* keptBlock) {
+  g_preload.push_back(cid);
+  if (keptBlock) MEM_Free(const_cast<void*>(keptBlock), "test");  // the loader owns a kept block
+}
+
+TEST_F(Archives, PreloadGoesTypeByTypeAndTheBarCountsEveryRowOfAType) {
+  // Directory order differs from the table's; "ZZZ" has no row and never counts.
+  Make("Zembricks.lmo", {LMOW_FromText("BFM_M", "m"), LMOW_FromText("PUP_P", "p"), LMOW_FromText("LEV_L", "l"),
+                         LMOW_FromText("ZZZ_OTHER", "z"), LMOW_FromText("TEX_T", "t"), LMOW_FromText("SND_S", "s"),
+                         LMOW_FromText("PAN_N", "n"), LMOW_FromText("MTL_M", "m"), LMOW_FromText("VSH_V", "v"),
+                         LMOW_FromText("PFX_F", "f"), LMOW_FromText("LVL_V", "v"), LMOW_FromText("PAG_P", "p")});
+  ASSERT_TRUE(LMO_FindArchives("ZEMB"));
+  const AppHooks savedHooks = g_AppHooks;
+  g_AppHooks.loadingInit = [] { g_preload.push_back("init"); };
+  g_AppHooks.loadingDraw = [](f32 progress) { g_preload.push_back("bar " + std::to_string(std::lround(progress * 13)) + "/13"); };
+  LmoContentSink sink = {};
+  sink.texture = [](const char* cid, const u8*, u32) { Loaded(cid, nullptr); return 1; };
+  sink.material = [](const char* cid, const char* text) { Loaded(cid, text); return 1; };
+  sink.sound = [](const char* cid, const u8* data, u32) { Loaded(cid, data); return 1; };
+  sink.levelScene = [](const u8* data, u32) { Loaded("level scene", data); };
+  sink.effect = [](const char* cid, const u8* data, u32) { Loaded(cid, data); return 1; };
+  sink.animation = [](const char* cid, const u8* data, u32) { Loaded(cid, data); return 1; };
+  sink.puppet = [](const char* cid, const u8* data) { Loaded(cid, data); return 0; };
+  sink.mesh = [](const char* cid, u8* data, u32) { Loaded(cid, data); return 1; };
+  sink.parseMaterials = [] { g_preload.push_back("parse materials"); };
+  sink.logMaterials = [] { g_preload.push_back("log materials"); };
+  LMO_SetContentSink(sink);
+  g_preload.clear();
+
+  const bool done = LMO_PreloadAll();
+  LMO_SetContentSink(LmoContentSink{});
+  g_AppHooks = savedHooks;
+  EXPECT_TRUE(done);
+  // 13 entries with the game id: "PUP" counts twice and "ZZZ" not at all.
+  const std::vector<std::string> expected = {
+      "init",     "TEX_T",    "bar 0/13", "bar 1/13",  "MTL_M",     "bar 2/13",        "SND_S",
+      "bar 3/13", "parse materials",      "bar 4/13",  "level scene", "bar 5/13",      "bar 6/13",
+      "PFX_F",    "bar 7/13", "bar 8/13", "PAN_N",     "bar 9/13",  "PUP_P",           "bar 10/13",
+      "bar 11/13", "BFM_M",   "bar 12/13", "log materials"};
+  EXPECT_EQ(g_preload, expected);
 }
 
 // Ids in no order, one of them twice: every id is found, the first of two equal ids

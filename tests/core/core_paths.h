@@ -11,6 +11,8 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core_test_util.h"
+#include "platform/registry.h"
+#include "support/app_state.h"
 
 class CorePaths : public ::testing::Test {
  protected:
@@ -21,9 +23,11 @@ class CorePaths : public ::testing::Test {
     g_Display = {0, 800, 600, 0, 0};
     g_Config = {0, 0, 0};
     g_App.quit = 0;
+    PLAT_RegClose();
   }
   void TearDown() override {
     LOG_Close(false);
+    PLAT_RegClose();
     delete cwd;
   }
   std::string DataDir() const { return data.path() + "/share/Ostlewick/Zembricks"; }
@@ -32,6 +36,7 @@ class CorePaths : public ::testing::Test {
     return ReadFile(DataDir() + "/Log.txt");
   }
 
+  ScopedAppPaths appPaths;  // first made, last ended
   TempDir install, data, config;
   ScopedCwd* cwd = nullptr;
 };

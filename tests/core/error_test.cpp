@@ -5,6 +5,8 @@
 
 #include "core/error.h"
 #include "core/app.h"
+#include "platform/d3d/d3d8.h"
+#include "platform/dsound/dsound.h"
 #include "graphics/device.h"
 #include "core_paths.h"
 
@@ -78,6 +80,23 @@ TEST_F(ErrorsDeathTest, FailureToOpenTheLogDoesNotRecurse) {
         _exit(g_App.quit && ERROR_FatalShown() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Result names come from the layers' own codes, so a log names what really failed.
+TEST(ErrorNames, ResultCodesAreNamedAsTheirLayersDefineThem) {
+  struct Case {
+    i32 code;
+    const char* name;
+  } cases[] = {
+      {DSERR_BADFORMAT, "DSERR_BADFORMAT"},           {DSE_NOTINITIALIZED, "CO_E_NOTINITIALIZED"},
+      {DSERR_NODRIVER, "DSERR_NODRIVER"},             {DSERR_ALLOCATED, "DSERR_ALLOCATED"},
+      {DSE_INVALIDARG, "E_INVALIDARG"},               {DSE_FAIL, "E_FAIL"},
+      {D3D_OK, "D3D_OK"},                             {D3DERR_DEVICELOST, "D3DERR_DEVICELOST"},
+      {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL"},     {D3DXERR_INVALIDDATA, "D3DXERR_INVALIDDATA"},
+      {static_cast<i32>(0x8876086Bu), "D3DERR_INVALIDDEVICE"},
+      {static_cast<i32>(0x88780001u), "Unknown (0x88780001)"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(ERROR_DXText(c.code), c.name);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -7,9 +10,12 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/memory.h"
+#include "core/registry.h"
 #include "core/text16.h"
 #include "core_paths.h"
+#include "core/token.h"
 #include "platform/files.h"
+#include "platform/mci/mci.h"
 
 namespace {
 
@@ -109,12 +115,21 @@ TEST_F(StartUp, FirstRunCopiesDefaultsSecondRunDoesNot) {
   EXPECT_EQ(g_Display.width, 1024);
 }
 
-TEST_F(StartUp, MissingDefaultsLeaveNoEmptySettings) {
-  WriteFile(install / "Config.txt", "#WIDTH 1024 #HEIGHT 768");
+TEST_F(StartUp, MissingDefaultSettingsStartEmptySoConfigKeepsItsSay) {
+  WriteFile(install / "Config.txt", "#WIDTH 1024 #HEIGHT 768 #WINDOWED");
   ASSERT_TRUE(APP_InitPaths("Zembricks"));
   EXPECT_EQ(Utf8(APP_InstallDir()), ".");  // no archive anywhere
-  EXPECT_EQ(ReadFile(DataDir() + "/Settings.txt"), "#WINDOWED(0)\r\n#WIDTH(1024)\r\n#HEIGHT(768)\r\n");
+  ASSERT_TRUE(Exists(DataDir() + "/Settings.txt"));
+  EXPECT_EQ(ReadFile(DataDir() + "/Settings.txt"), "");
   EXPECT_EQ(g_Display.width, 1024);
+
+  // Later starts still take the display from "Config.txt" until the options are saved.
+  WriteFile(install / "Config.txt", "#WIDTH 640 #HEIGHT 480");
+  g_Display = {0, 800, 600, 0, 0};
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  EXPECT_EQ(g_Display.width, 640);
+  EXPECT_EQ(g_Display.height, 480);
+  EXPECT_EQ(g_Display.windowed, 0);
 }
 
 TEST_F(StartUp, UnusableDataFolderFallsBackToTheInstallFolder) {
@@ -191,6 +206,162 @@ TEST_F(StartUp, SettingsAreSavedAsThreeLines) {
   EXPECT_EQ(g_Display.windowed, 1);
   EXPECT_EQ(g_Display.width, 1024);
   EXPECT_EQ(g_Display.height, 768);
+}
+
+// A file of the game's that is a FIFO: start-up (or the reader of that file) skips it
+// and says so, instead of waiting for good. Each case runs in a child with an alarm.
+TEST(NonPlainFiles, AreSkippedWithoutWaiting) {
+  enum Run { START, REGISTRY, READ, TOKENS, SONG };
+  struct Case {
+    const char* folder;  // under the data folder, or "install" or "config"
+    const char* name;
+    Run run;
+    bool firstRun;
+    const char* logged;  // what the log says, when the log is there
+  } cases[] = {
+      {"install", "Config.txt", START, false, "Skipping \"$install/Config.txt\" : not a plain file"},
+      {"", "Settings.txt", START, false, "Skipping \"$data/Settings.txt\" : not a plain file"},
+      {"", "Log.txt", START, false, nullptr},
+      {"", "Zembricks", START, true, nullptr},  // the first run's probe file
+      {"config", "Registry.txt", REGISTRY, false, "$config/Registry.txt is not a plain file"},
+      {"Players", "Ann.Plr", READ, false, "Skipping \"$data/Players/Ann.Plr\" : not a plain file"},
+      {"Players", "Ann.Mp3", TOKENS, false, "Skipping \"$data/Players/Ann.Mp3\" : not a plain file"},
+      {"Music", "Song.mp3", SONG, false, nullptr},  // a song of the player's MP3 folder
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir install, home;
+    const std::string data = home.path() + "/share/Ostlewick/Zembricks";
+    const std::string config = home.path() + "/config/Ostlewick/Zembricks";
+    for (const std::string& dir : {home / "share", home / "share/Ostlewick", data, data + "/Players",
+                                   home / "config", home / "config/Ostlewick", config}) {
+      mkdir(dir.c_str(), 0755);
+    }
+    WriteFile(install / "Zembricks.lmo", "x");
+    if (!c.firstRun) WriteFile(data + "/Settings.txt", "");
+    const std::string folder = std::string(c.folder) == "install" ? install.path()
+                               : std::string(c.folder) == "config" ? config
+                               : std::string(c.folder).empty()     ? data
+                                                                   : data + "/" + c.folder;
+    mkdir(folder.c_str(), 0755);
+    const std::string fifo = folder + "/" + c.name;
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(10);
+      setenv("XDG_DATA_HOME", (home / "share").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "dummy", 1);  // a fatal report shows no box
+      if (chdir(install.path().c_str()) != 0) _exit(2);
+      if (c.run == REGISTRY) REG_Create(REG_PATH);
+      APP_InitPaths("Zembricks");
+      std::u16string path = PLAT_ToUtf16(fifo.c_str());
+      if (c.run == READ && FILE_ReadAll(path.c_str(), nullptr, nullptr)) _exit(3);
+      if (c.run == TOKENS && TOK_OpenFile(path.c_str(), false)) _exit(3);
+      if (c.run == SONG) {
+        MciWindow* song = MCIWnd_Create(nullptr, nullptr, 0, path.c_str());
+        if (MCIWnd_GetLength(song) != 0) _exit(3);
+        MCIWnd_Destroy(song);
+      }
+      LOG_Close(false);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (!WIFEXITED(status)) {
+      ADD_FAILURE() << "the child hung and was ended by its alarm";
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct stat st;
+    EXPECT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left alone
+    if (c.logged) {
+      std::string expected = c.logged;
+      for (auto [key, value] : {std::pair<std::string, std::string>{"$install", install.path()},
+                                {"$data", data}, {"$config", config}}) {
+        if (expected.find(key) != std::string::npos) expected.replace(expected.find(key), key.size(), value);
+      }
+      EXPECT_NE(ReadFile(data + "/Log.txt").find(expected), std::string::npos) << expected;
+    }
+  }
+}
+
+// Log.txt and the first run's probe file: a symlink of that name is replaced by the
+// game's own file, and what it pointed to is never written.
+TEST_F(StartUp, LogAndProbeNeverWriteThroughASymlink) {
+  WriteFile(install / "Zembricks.lmo", "x");
+  mkdir((data / "share").c_str(), 0755);
+  mkdir((data / "share/Ostlewick").c_str(), 0755);
+  mkdir(DataDir().c_str(), 0755);
+  const char* names[] = {"Log.txt", "Zembricks"};
+  for (const char* name : names) {
+    WriteFile(data / std::string("outside-") + name, "keep me");
+    ASSERT_EQ(symlink((data / std::string("outside-") + name).c_str(), (DataDir() + "/" + name).c_str()), 0);
+  }
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  EXPECT_EQ(Utf8(APP_DataDir()), DataDir());
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadFile(data / std::string("outside-") + name), "keep me");
+    EXPECT_TRUE(PLAT_IsPlainFile((DataDir() + "/" + name).c_str()));
+  }
+  EXPECT_NE(Log().find("// Log Created"), std::string::npos);
+  EXPECT_EQ(ReadFile(DataDir() + "/Zembricks"), "");
+}
+
+// Temporary files of writes cut short by a kill are removed at the next start, and only
+// those: other names, folders, links and other folders stay.
+TEST_F(StartUp, LeftoverTemporariesOfOurWritesAreRemoved) {
+  WriteFile(install / "Zembricks.lmo", "x");
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));  // makes the folders
+  LOG_Close(false);
+  ASSERT_TRUE(REG_Create(REG_PATH));
+  const std::string reg = config / "Ostlewick/Zembricks";
+  for (const char* sub : {"/Players", "/Data", "/Levels"}) mkdir((DataDir() + sub).c_str(), 0755);
+  WriteFile(data / "outside", "x");
+  struct Case {
+    std::string path;
+    bool removed;
+  } cases[] = {
+      {DataDir() + "/Settings.txt.tmpAb12Cd", true},
+      {DataDir() + "/Players/Ann.Plr.tmpXyZ123", true},
+      {DataDir() + "/Players/Ann.Mp3.tmp000000", true},
+      {DataDir() + "/Data/Version.dat.tmpabcdef", true},
+      {DataDir() + "/Levels/A1.lev.tmpQWERTY", true},
+      {reg + "/Registry.txt.tmpa1B2c3", true},
+      {DataDir() + "/Players/notes.tmp", false},
+      {DataDir() + "/Players/Ann.Plr.tmpAB", false},
+      {DataDir() + "/Players/Ann.Plr.tmpAB_123", false},
+      {DataDir() + "/Players/Ann.Plr.tmpABCDEFG", false},
+      {DataDir() + "/.tmpABCDEF", false},
+      {DataDir() + "/Players/Sub.tmpABCDEF/", false},  // a folder
+      {DataDir() + "/Link.txt.tmpABCDEF", false},       // a symlink
+      {install / "Config.txt.tmpABCDEF", false},        // not a folder the game writes
+  };
+  for (const Case& c : cases) {
+    if (c.path.back() == '/') {
+      mkdir(c.path.c_str(), 0755);
+    } else if (c.path.find("Link") != std::string::npos) {
+      symlink((data / "outside").c_str(), c.path.c_str());
+    } else {
+      WriteFile(c.path, "cut short");
+    }
+  }
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  std::string log = Log();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    struct stat st;
+    EXPECT_EQ(lstat(c.path.c_str(), &st) == 0, !c.removed);
+    std::string line = "Removed leftover file \"" + c.path + "\"";
+    EXPECT_EQ(log.find(line) != std::string::npos, c.removed);
+  }
+  EXPECT_EQ(ReadFile(data / "outside"), "x");
 }
 
 }  // namespace

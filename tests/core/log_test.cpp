@@ -61,4 +61,18 @@ TEST_F(LogFile, FailedClipboardCopyContinuesTheLog) {
   EXPECT_NE(failure, std::string::npos);
 }
 
+// A run that hangs or crashes must leave every line it printed in the file.
+TEST_F(LogFile, EachEntryIsInTheFileAsSoonAsItIsWritten) {
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  const std::string path = DataDir() + "/Log.txt";
+  LOG_Print("first line");
+  EXPECT_NE(ReadFile(path).find("00.00.00 : first line\r\n"), std::string::npos);
+  LOG_Fatal("bad thing");
+  EXPECT_NE(ReadFile(path).find("bad thing\r\n*************************** /\\ FATAL /\\ ***************************\r\n"),
+            std::string::npos);
+  LOG_NewLine();
+  const std::string log = ReadFile(path);
+  EXPECT_EQ(log.substr(log.size() - 5), "*\r\n\r\n");
+}
+
 }  // namespace

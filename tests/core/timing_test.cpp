@@ -11,12 +11,17 @@ const u64 kFreq = 1000000;  // counter ticks per second
 class TimingTest : public testing::Test {
  protected:
   void SetUp() override {
+    saved = g_Time;
     PLAT_FakeClock(true, kFreq);
     PLAT_FakeClockAdvance(kFreq * 1000, 0);  // the counter's origin lies far back
     TIME_Reset();
     g_Time.realClock = 0;
   }
-  void TearDown() override { PLAT_FakeClock(false, 0); }
+  void TearDown() override {
+    PLAT_FakeClock(false, 0);
+    g_Time = saved;  // later tests stamp their log lines with the game clock
+  }
+  TimeState saved;
   void Frame(f64 ms) {
     PLAT_FakeClockAdvance((u64)(ms * kFreq / 1000.0), (u32)ms);
     TIME_Update();

@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,21 +96,36 @@ bool WaitUntil(int seconds, const std::function<bool()>& done) {
   }
 }
 
+// The tools the desktop needs; empty when all are there.
+std::string MissingTools() {
+  std::string missing;
+  for (const char* tool : {"Xvfb", "openbox", "xwininfo", "xprop", "xwd"})
+    if (FindTool(tool).empty()) missing += std::string(" ") + tool;
+  return missing;
+}
+
 // A virtual X server on a free display with openbox managing it.
 class Desktop {
  public:
-  bool Start(const fs::path& dir, std::string* why) {
-    const std::string xvfb = FindTool("Xvfb"), openbox = FindTool("openbox");
+  bool Start(const fs::path& dir, std::string* why) { return StartServer(dir, why) && StartManager(dir, why); }
+
+  // The X server alone.
+  bool StartServer(const fs::path& dir, std::string* why) {
+    dir_ = dir;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return *why = "no pipe", false;
-    xvfb_ = Spawn({xvfb, "-displayfd", "3", "-screen", "0",
+    // -noreset: by default the server starts over whenever its last client leaves, and
+    // that drops every connection still in its handshake. The readiness polls below
+    // connect and leave while openbox is still connecting, so on a slow machine
+    // openbox was cut off and could not open the display.
+    xvfb_ = Spawn({FindTool("Xvfb"), "-displayfd", "3", "-noreset", "-screen", "0",
                    std::to_string(kDesktopW) + "x" + std::to_string(kDesktopH) + "x24", "-nolisten", "tcp"},
                   {}, dir / "xvfb.log", fds[1]);
     close(fds[1]);
     // The server writes its display number once it accepts clients.
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const auto deadline = Clock::now() + std::chrono::seconds(kStartSeconds);
     while (xvfb_ > 0 && number.find('\n') == std::string::npos && Clock::now() < deadline) {
       if (poll(&p, 1, 100) <= 0) continue;
       char c;
@@ -116,20 +133,28 @@ class Desktop {
       number += c;
     }
     close(fds[0]);
-    if (number.find('\n') == std::string::npos) return *why = "Xvfb did not start: " + ReadText(dir / "xvfb.log"), false;
+    if (number.find('\n') == std::string::npos) return *why = "Xvfb did not start" + Logs(), false;
     display_ = ":" + number.substr(0, number.find('\n'));
-    fs::create_directories(dir / "wm");
-    wm_ = Spawn({openbox}, {"DISPLAY=" + display_, "HOME=" + (dir / "wm").string(),
-                            "XDG_CONFIG_HOME=" + (dir / "wm").string()},
-                dir / "openbox.log");
-    // Managing once it has announced itself on the root window.
-    if (!WaitUntil(20, [&] {
-          return Output({FindTool("xprop"), "-root", "_NET_SUPPORTING_WM_CHECK"}, display_).find("window id") !=
-                 std::string::npos;
-        }))
-      return *why = "openbox did not start: " + ReadText(dir / "openbox.log"), false;
     return true;
   }
+
+  bool StartManager(const fs::path& dir, std::string* why) {
+    fs::create_directories(dir / "wm");
+    wm_ = Spawn({FindTool("openbox")}, {"DISPLAY=" + display_, "HOME=" + (dir / "wm").string(),
+                                        "XDG_CONFIG_HOME=" + (dir / "wm").string()},
+                dir / "openbox.log");
+    // Managing once it has announced itself on the root window.
+    bool gone = false;
+    if (!WaitUntil(kStartSeconds, [&] {
+          if (!Alive(wm_) || !Alive(xvfb_)) return gone = true;
+          return Output({FindTool("xprop"), "-root", "_NET_SUPPORTING_WM_CHECK"}, display_).find("window id") !=
+                 std::string::npos;
+        }) ||
+        gone)
+      return *why = "openbox did not start" + Logs(), false;
+    return true;
+  }
+
   ~Desktop() {
     Stop(wm_);
     Stop(xvfb_);
@@ -137,8 +162,27 @@ class Desktop {
   const std::string& Display() const { return display_; }
 
  private:
+  static constexpr int kStartSeconds = 60;
+
+  // False once the process has ended (it is reaped then, and its id forgotten).
+  static bool Alive(pid_t& pid) {
+    if (pid <= 0) return false;
+    if (waitpid(pid, nullptr, WNOHANG) != pid) return true;
+    pid = -1;
+    return false;
+  }
+  // For a failure message: the display, which programs are still running, their logs.
+  std::string Logs() {
+    const bool server = Alive(xvfb_), manager = Alive(wm_);
+    return " (display " + (display_.empty() ? std::string("not announced") : display_) + ", Xvfb " +
+           (server ? "running" : "ended") + ", openbox " + (manager ? "running" : "not running") +
+           ")\n--- xvfb.log:\n" + ReadText(dir_ / "xvfb.log") + "--- openbox.log:\n" +
+           ReadText(dir_ / "openbox.log");
+  }
+
   pid_t xvfb_ = -1, wm_ = -1;
   std::string display_;
+  fs::path dir_;
 };
 
 // The game's window as the X server and the window manager see it.
@@ -309,31 +353,62 @@ class DisplayModesRun : public RunTest {
   // True once the game has reached the stop: it cannot go on until Release.
   bool Reached(Game& game, const std::string& name) {
     const fs::path png = root / (name + ".png");
-    return WaitUntil(kRunSeconds, [&] { return fs::exists(png) || !game.Running(); }) && fs::exists(png);
+    return game.WaitFor([&] { return fs::exists(png); });
   }
   // Lets the game past the stop by reading its picture from the pipe.
   bool Release(Game& game, const std::string& name) {
     int fd = open((root / (name + ".pipe")).c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
-    bool gotData = false, done = false;
-    const auto deadline = Clock::now() + std::chrono::seconds(kRunSeconds);
-    while (!done && Clock::now() < deadline && game.Running()) {
+    bool gotData = false;
+    const bool done = game.WaitFor([&] {
       pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
+      if (poll(&p, 1, 100) <= 0) return false;
       char buf[65536];
       ssize_t n = read(fd, buf, sizeof buf);
       if (n > 0) gotData = true;
-      else if (n == 0 && gotData) done = true;  // the game closed its end
-    }
+      return n == 0 && gotData;  // the game closed its end
+    });
     close(fd);
     return done;
   }
 };
 
+// A client that has connected but not yet sent its handshake (a window manager on a
+// busy machine) must still be served after another client has come and gone.
+class DesktopServer : public RunTest {};
+
+TEST_F(DesktopServer, KeepsAConnectionInItsHandshakeWhenAnotherClientLeaves) {
+  const std::string missing = MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "needs an X desktop to run on; missing:" << missing;
+  Desktop desktop;
+  std::string why;
+  ASSERT_TRUE(desktop.StartServer(root, &why)) << why;
+
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/.X11-unix/X%s", desktop.Display().c_str() + 1);
+  ASSERT_EQ(connect(fd, (const sockaddr*)&addr, sizeof addr), 0) << desktop.Display();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server takes the connection in
+  // Another client connects, asks and leaves: the only one that had finished its handshake.
+  EXPECT_NE(Output({FindTool("xprop"), "-root"}, desktop.Display()), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // The handshake: little-endian, protocol 11.0, no authorisation.
+  const u8 hello[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const bool sent = send(fd, hello, sizeof hello, MSG_NOSIGNAL) == (ssize_t)sizeof hello;
+  u8 status = 0xFF;
+  pollfd p{fd, POLLIN, 0};
+  const bool answered = sent && poll(&p, 1, 30000) == 1 && recv(fd, &status, 1, 0) == 1;
+  close(fd);
+  EXPECT_TRUE(answered) << "the server dropped the connection; display " << desktop.Display() << "\n"
+                        << ReadText(root / "xvfb.log");
+  EXPECT_EQ(status, 1) << "1 is success";
+}
+
 TEST_F(DisplayModesRun, FullScreenCoversTheDesktopAndWindowedIsTheBackBufferBothWays) {
-  std::string missing;
-  for (const char* tool : {"Xvfb", "openbox", "xwininfo", "xprop", "xwd"})
-    if (FindTool(tool).empty()) missing += std::string(" ") + tool;
+  const std::string missing = MissingTools();
   if (!missing.empty()) GTEST_SKIP() << "needs an X desktop to run on; missing:" << missing;
 
   Desktop desktop;
@@ -386,11 +461,11 @@ TEST_F(DisplayModesRun, FullScreenCoversTheDesktopAndWindowedIsTheBackBufferBoth
     WaitUntil(kSettleSeconds, [&] { return Problems(state = ReadWindow(desktop.Display()), m).empty(); });
     EXPECT_EQ(Problems(state, m), "") << state.text;
     ASSERT_FALSE(state.id.empty());
-    ASSERT_TRUE(Release(*game, stop));
+    ASSERT_TRUE(Release(*game, stop)) << game->Stopped();
 
     ASSERT_TRUE(Reached(*game, shot)) << ReadText(root / "stderr.txt");
     const Picture window = ReadXwd(Output({FindTool("xwd"), "-id", state.id, "-silent"}, desktop.Display()), &why);
-    ASSERT_TRUE(Release(*game, shot));
+    ASSERT_TRUE(Release(*game, shot)) << game->Stopped();
     ASSERT_FALSE(window.rgba.empty()) << why;
     ExpectNotBlank(root / (shot + ".png"), m.width, m.height);
     const Picture back = ReadPicture(root / (shot + ".png"));

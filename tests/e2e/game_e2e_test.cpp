@@ -136,7 +136,9 @@ TEST_F(GameRun, NewPlayerPlaysTheFirstLevelThroughToTheMapAndQuits) {
   EXPECT_EQ(progress[2], 0);                        // T02 restarted, never completed
   const std::string registry = ReadText(ConfigDir() / "Registry.txt");
   EXPECT_NE(registry.find("CurrentPlayer\tsz\t3 65 110 110"), std::string::npos) << registry;
-  EXPECT_FALSE(ReadText(DataDir() / "Settings.txt").empty());
+  // No default settings in the install folder and none saved: the first run's file stays empty.
+  EXPECT_TRUE(fs::exists(DataDir() / "Settings.txt"));
+  EXPECT_TRUE(ReadText(DataDir() / "Settings.txt").empty());
 
   ExpectStoredPicture(root / "story.png", "e2e/story_intro", 800 * 600 / 100);
   ExpectStoredPicture(root / "map.png", "e2e/map", 800 * 600 / 100);

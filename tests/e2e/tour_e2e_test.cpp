@@ -56,9 +56,8 @@ class TourRun : public RunTest {
     s.Line(frame, "screenshot " + (root / file).string());
     shots.push_back({file, label});
   }
-  // The tour is long: more time than a usual run, for the sanitizer build.
   int RunScript(const std::string& script) {
-    RunResult r = Start(script)->Wait(4 * kRunSeconds);
+    RunResult r = Run(script);
     ExpectNoSanitizerReport(r);
     return r.exited ? r.status : -1;
   }
@@ -123,8 +122,8 @@ void WriteSheet(const fs::path& dir, const std::vector<Shot>& shots, const fs::p
                                EnvironmentWith({}), dir, -1, err);
   if (err >= 0) close(err);
   ASSERT_GT(pid, 0);
-  Game rasteriser(pid, errors);  // reaps it, and kills it should it hang
-  const RunResult r = rasteriser.Wait(60);
+  Game rasteriser(pid, errors);  // reaps it, and ends it should it hang
+  const RunResult r = rasteriser.Wait();
   ASSERT_TRUE(r.exited && r.status == 0) << "rsvg-convert failed: " << r.stderrText;
   const Picture sheet = ReadPicture(dir / "sheet.png");
   EXPECT_EQ(sheet.width, (u32)w);

@@ -408,7 +408,7 @@ TEST(GlyphFileTest, BakedFontsCoverTheCharacterSetWithoutOverlaps) {
 class FontArchiveTest : public GraphicsTest {};
 
 TEST_F(FontArchiveTest, InitLoadsBothFontsFromTheBuiltArchive) {
-  ASSERT_TRUE(LMO_AddArchive("Zembricks.lmo", "ZEMB"));
+  ASSERT_TRUE(LMO_AddArchive(ZB_BINARY_DIR "/Zembricks.lmo", "ZEMB"));
   for (const char* name : {"TEX_FONT_GAME", "TEX_FONT_ARIAL"}) {
     u8* data = LMO_LoadCID(name, false);
     ASSERT_NE(data, nullptr) << name;
@@ -425,12 +425,68 @@ TEST_F(FontArchiveTest, InitLoadsBothFontsFromTheBuiltArchive) {
     EXPECT_EQ(f->scale, scales[slot]);
     EXPECT_EQ(f->glyphs[0].code, 32);
   }
-  EXPECT_EQ(TXT_Font(1)->lookup, nullptr);  // no extension fonts
+  EXPECT_EQ(TXT_Font(0)->extension, nullptr);  // no extension fonts
+  EXPECT_EQ(TXT_Font(2)->extension, nullptr);
   TXT_SetFont(2);
   TXT_SetBox(0.0f, 0.0f, 1.0f, 1.0f);
   dev.ClearLog();
   TXT_Print(u"Zembricks", 1.0f, 1.0f, 1.0f, 'l');
   EXPECT_EQ(dev.Count("DrawPrimitiveUP"), 9u);
+  for (i32 slot = 0; slot < TXT_FONT_SLOTS; ++slot) TXT_FreeFont(TXT_Font(slot));
+}
+
+// The story's lines in their own face at the story's print sizes (0.24 x 0.4 in a box
+// 0.84 wide and 0.2 high under the pictures): every character drawn, capitals at least
+// 14 pixels tall at 800 x 600, at most two lines, all inside the box.
+TEST_F(FontArchiveTest, StoryLinesReadAtTheStorysPrintSize) {
+  ASSERT_TRUE(LMO_AddArchive(ZB_BINARY_DIR "/Zembricks.lmo", "ZEMB"));
+  for (const char* name : {"TEX_FONT_GAME", "TEX_FONT_ARIAL", "TEX_FONT_STORY"}) {
+    u8* data = LMO_LoadCID(name, false);
+    ASSERT_NE(data, nullptr) << name;
+    EXPECT_GT(TEX_Load(name, data, g_Content.size), 0) << name;
+    LMO_ResetCurrent();
+  }
+  TXT_Init();
+  const FontRecord* story = TXT_Font(TXT_STORY_FONT);
+  ASSERT_NE(story->lookup, nullptr);
+  const TextureSlot* t = TEX_Get(story->texture);
+  ASSERT_NE(t, nullptr);
+  const i32 T = story->lookup['T'];
+  ASSERT_GE(T, 0);
+  const f32 capPixels = (story->glyphs[T].height - 2.0f / t->height) * 0.4f * story->scale * 600.0f;
+  EXPECT_GE(capPixels, 14.0f);
+
+  std::ifstream in(std::string(ZB_SOURCE_DIR) + "/content/story/Lines.txt");
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    lines++;
+    std::u16string wide(line.begin(), line.end());
+    TXT_SetFont(TXT_STORY_FONT);
+    TXT_SetBox(0.08f, 0.68f, 0.92f, 0.88f);
+    dev.ClearLog();
+    TXT_Print(wide.c_str(), 1.0f, 0.24f, 0.4f, 'C');
+    size_t glyphs = 0;
+    for (char c : line) glyphs += c != ' ';
+    int quads = 0;
+    for (const RecordedCall& c : dev.calls) {
+      if (c.name != "DrawPrimitiveUP" || c.data.size() < 4 * sizeof(ScreenVertex)) continue;
+      ScreenVertex v[4];
+      std::memcpy(v, c.data.data(), sizeof(v));
+      quads++;
+      EXPECT_GE(v[0].x, 0.08f * 800 - 0.5f) << line;
+      EXPECT_LE(v[3].x, 0.92f * 800 + 0.5f) << line;
+      EXPECT_GE(v[0].y, 0.68f * 600) << line;
+      EXPECT_LE(v[3].y, 0.88f * 600) << line;
+    }
+    EXPECT_EQ(quads, (int)glyphs) << line;
+    f32 width = 0, height = 0;
+    TXT_SetFont(TXT_STORY_FONT);
+    TXT_Measure(wide.c_str(), 0.24f, 0.4f, &width, &height, nullptr);
+    EXPECT_LE(height, 2 * 0.4f * story->scale * story->lineHeight + 1e-4f) << line;
+  }
+  EXPECT_EQ(lines, 6);
   for (i32 slot = 0; slot < TXT_FONT_SLOTS; ++slot) TXT_FreeFont(TXT_Font(slot));
 }
 

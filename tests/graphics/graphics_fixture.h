@@ -21,6 +21,8 @@ class GraphicsTest : public testing::Test {
     if (!frameReady) MEM_F_Init();
     frameReady = true;
     MEM_F_Reset();
+    // Named rows keep their names through TEX_Reset; a test may rename one.
+    for (i32 i = 0; i < TEX_FIRST_FREE; ++i) std::memcpy(names_[i], TEX_Get(i)->name, TEX_NAME_SIZE);
     MATRIX_InitIdentity();
     g_Display = {1, 800, 600, 0, 0};
     g_App.quit = 0;
@@ -36,6 +38,7 @@ class GraphicsTest : public testing::Test {
   }
   void TearDown() override {
     TEX_ReleaseAll();
+    for (i32 i = 0; i < TEX_FIRST_FREE; ++i) TEX_SetName(i, names_[i]);
     MTL_FreeAll();
     DEV_SetDeviceForTests(nullptr);
   }
@@ -48,4 +51,7 @@ class GraphicsTest : public testing::Test {
     return out;
   }
   RecordingDevice dev;
+
+ private:
+  char names_[TEX_FIRST_FREE][TEX_NAME_SIZE];
 };

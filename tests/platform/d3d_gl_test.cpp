@@ -46,4 +46,34 @@ TEST_F(GlDeviceTest, PretransformedQuadCoversItsPixels) {
   EXPECT_EQ(at(0, 300)[0], 0);
 }
 
+// The back buffer has no alpha: blends that would zero it (the subtractive one takes
+// the target times one minus the source, alpha too) still read back opaque.
+TEST_F(GlDeviceTest, BackBufferReadsOpaqueWhateverTheBlend) {
+  dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF808080, 1.0f, 0);
+  dev->SetRenderState(D3DRS_ZENABLE, 0);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  const struct {
+    u32 src, dest, colour;
+  } blends[] = {
+      {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR, 0xFFFFFFFF},  // subtractive, full strength
+      {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0x40FFFFFF},
+      {D3DBLEND_ONE, D3DBLEND_ZERO, 0x00FF0000},  // opaque with alpha 0 in the source
+  };
+  float x = 0;
+  for (const auto& b : blends) {
+    dev->SetRenderState(D3DRS_SRCBLEND, b.src);
+    dev->SetRenderState(D3DRS_DESTBLEND, b.dest);
+    Vtx q[4] = {{x, 0, 0, 0.5f, b.colour, 0, 0}, {x + 100, 0, 0, 0.5f, b.colour, 1, 0},
+                {x, 100, 0, 0.5f, b.colour, 0, 1}, {x + 100, 100, 0, 0.5f, b.colour, 1, 1}};
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(Vtx)), D3D_OK);
+    x += 100;
+  }
+  std::vector<u8> px = Read();
+  EXPECT_EQ(px[(50 * 800 + 50) * 4], 0) << "the subtractive quad was not drawn";
+  for (int i = 0; i < 3; i++)
+    EXPECT_EQ(px[(50 * 800 + 50 + 100 * i) * 4 + 3], 255) << "quad " << i;
+  EXPECT_EQ(px[(500 * 800 + 700) * 4 + 3], 255);
+}
+
 }  // namespace

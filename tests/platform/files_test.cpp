@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -88,6 +89,60 @@ TEST(PlatformFiles, FoldersAndUserLocations) {
   ASSERT_TRUE(PLAT_SetCurrentDir(dir.path().c_str()));
   EXPECT_EQ(PLAT_CurrentDir(), dir.path());
   ASSERT_TRUE(PLAT_SetCurrentDir(old.c_str()));
+}
+
+// Only plain files open, and never by waiting: a FIFO without a writer or reader, a
+// device or a folder is refused (and said to be refused); writes never go through a link.
+TEST(PlatformFiles, OpenKeepsOnlyPlainFilesAndNeverWritesThroughALink) {
+  TempDir dir;
+  WriteFile(dir / "plain", "old");
+  WriteFile(dir / "target", "target");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  mkdir((dir / "folder").c_str(), 0755);
+  symlink((dir / "target").c_str(), (dir / "link").c_str());
+  symlink((dir / "fifo").c_str(), (dir / "fifolink").c_str());
+  struct Case {
+    const char* name;
+    const char* mode;
+    bool opens, notPlain;
+  } cases[] = {
+      {"plain", "rb", true, false},      {"link", "r", true, false},  // reading follows a link
+      {"fifo", "rb", false, true},       {"fifo", "wb", false, true}, {"fifo", "a", false, true},
+      {"fifolink", "r", false, true},    {"folder", "r", false, true}, {"folder", "w", false, true},
+      {"missing", "r", false, false},    {"plain", "x", false, false}, {"link", "a", false, false},
+      {"/dev/null", "w", false, true},   {"/dev/zero", "rb", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.mode);
+    std::string path = c.name[0] == '/' ? std::string(c.name) : dir / c.name;
+    bool notPlain = !c.notPlain;
+    int fd = PLAT_OpenFile(path.c_str(), c.mode, &notPlain);
+    EXPECT_EQ(fd >= 0, c.opens);
+    EXPECT_EQ(notPlain, c.notPlain);
+    if (fd >= 0) close(fd);
+  }
+  EXPECT_EQ(ReadFile(dir / "plain"), "old");  // refused modes changed nothing
+
+  // "w" truncates a plain file, and replaces a link instead of writing where it points.
+  int fd = PLAT_OpenFile((dir / "link").c_str(), "w", nullptr);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "new", 3), 3);
+  close(fd);
+  EXPECT_EQ(ReadFile(dir / "target"), "target");
+  EXPECT_TRUE(PLAT_IsPlainFile((dir / "link").c_str()));
+  EXPECT_EQ(ReadFile(dir / "link"), "new");
+  fd = PLAT_OpenFile((dir / "plain").c_str(), "wb", nullptr);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(ReadFile(dir / "plain"), "");
+  fd = PLAT_OpenFile((dir / "plain").c_str(), "a", nullptr);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "more", 4), 4);
+  close(fd);
+  EXPECT_EQ(ReadFile(dir / "plain"), "more");
+
+  std::vector<unsigned char> bytes;
+  EXPECT_FALSE(PLAT_ReadFile((dir / "fifo").c_str(), &bytes));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "puzzle_fixture.h"
+#include "support/app_state.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ TEST_F(Level, LevelIdsThemesAndDecalSlots) {
                     "DETAIL 1 1 1 1 6 1 1 1 1 0 0 DETAIL 1 1 1 1 0 1 1 1 1 0 0 END"));
   events.clear();
   {  // the missing slot is reported between FATAL banners in the log
+    ScopedAppPaths appPaths;
     TempDir install, data;
     setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     ScopedCwd cwd(install.path());

@@ -43,7 +43,7 @@ TEST_P(ShippedReplay, StoredSolutionCompletesThroughTheFrames) {
   EXPECT_EQ(UNDO_MovesTaken(), goal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Content, ShippedReplay, ::testing::ValuesIn(TEST_LevelIds()),
+INSTANTIATE_TEST_SUITE_P(Content, ShippedReplay, ::testing::ValuesIn(TEST_SweepLevelIds()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/core_test_util.h"
 #include "core/log.h"
 #include "puzzle_fixture.h"
+#include "support/app_state.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ class LevelStart : public PuzzleTest {
     }
   }
 
+  ScopedAppPaths appPaths;  // first made, last ended
   TempDir install, data;
   ScopedCwd* cwd = nullptr;
 };

@@ -88,7 +88,7 @@ TEST_P(DrawingEquality, DrawnFramesLeaveTheBoardAsTheRulesDo) {
   EXPECT_GT(dev.Count("DrawPrimitiveUP"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Content, DrawingEquality, ::testing::ValuesIn(TEST_LevelIds()),
+INSTANTIATE_TEST_SUITE_P(Content, DrawingEquality, ::testing::ValuesIn(TEST_SweepLevelIds()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace

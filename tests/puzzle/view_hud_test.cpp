@@ -1,10 +1,12 @@
 // The play HUD under a scripted mouse on the recording device: button positions are
 // read from the drawn pieces, never written down here.
 #include <cmath>
+#include <string>
 
 #include "core/input.h"
 #include "core/timing.h"
 #include "graphics/batch.h"
+#include "graphics/font.h"
 #include "screens/game.h"
 #include "screens/state.h"
 #include "view_fixture.h"
@@ -129,6 +131,38 @@ TEST_F(Hud, CompletionPageBlocksEveryButtonAndCtrlZ) {
   for (f32 h : HUD_State.highlight) EXPECT_EQ(h, 0.0f);
   EXPECT_EQ(HUD_State.restartRequested, 0);
   EXPECT_EQ(g_Screen.paused, 0);
+}
+
+// Both counters, the moves taken and the best count ("N/A" before a first completion),
+// are printed in the subtractive grey ink, each print setting it afresh.
+TEST_F(Hud, BothCountersPrintInSubtractiveGrey) {
+  // Every glyph the counters use, all cut from the texture's lower right corner.
+  std::string glyphs = "32, 0, 0, 0, 0, 10, 0, 90, 90\n";
+  for (const char* c = "?0123456789N/A"; *c; c++) glyphs += std::to_string(*c) + ", 10, 10, 0, 5, 10, 0, 90, 90\n";
+  glyphs += "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
+  FontRecord* font = TXT_Font(0);
+  TXT_FreeFont(font);
+  ASSERT_TRUE(TXT_ParseGlyphs(glyphs.data(), (u32)glyphs.size(), 100, 100, 0.0f, false, font));
+  font->scale = 1.0f;
+  font->lineHeight = 0.1f;
+  TXT_SetFont(0);
+  Step();
+  u32 src = 0, dest = 0;
+  i32 glyphQuads = 0;
+  for (const RecordedCall& c : dev.calls) {
+    if (c.name == "SetRenderState" && c.a == D3DRS_SRCBLEND) src = c.b;
+    if (c.name == "SetRenderState" && c.a == D3DRS_DESTBLEND) dest = c.b;
+    if (c.name != "DrawPrimitiveUP" || c.data.size() != 4 * sizeof(ScreenVertex)) continue;
+    const ScreenVertex* q = reinterpret_cast<const ScreenVertex*>(c.data.data());
+    if (std::fabs(q[0].u - 0.9f) > 1e-4f) continue;
+    glyphQuads++;
+    EXPECT_EQ(src, (u32)D3DBLEND_ZERO) << "glyph " << glyphQuads;
+    EXPECT_EQ(dest, (u32)D3DBLEND_INVSRCCOLOR) << "glyph " << glyphQuads;
+    EXPECT_EQ(q[0].diffuse & 0xFFFFFF, 0x4C4C4Cu) << "glyph " << glyphQuads;
+  }
+  EXPECT_EQ(glyphQuads, 4) << "\"0\" and \"N/A\"";
+  TXT_FreeFont(font);
+  TXT_Reset();
 }
 
 }  // namespace

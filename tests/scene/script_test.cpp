@@ -1,5 +1,6 @@
 // The script engine: readers, lookup, routines and their waits, and the commands.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -277,8 +278,10 @@ TEST_F(ScriptTest, FixtureScriptMatchesItsGoldenDump) {
   std::stringstream expected;
   expected << want.rdbuf();
   if (!want.good() || expected.str().empty()) {
-    std::ofstream(std::string(ZB_BINARY_DIR) + "/routine_dump.txt") << dump.str();
-    FAIL() << "no golden dump; the actual one is in the build folder";
+    std::error_code ec;
+    const std::string actual = (std::filesystem::temp_directory_path(ec) / "routine_dump.txt").string();
+    std::ofstream(actual) << dump.str();
+    FAIL() << "no golden dump; the actual one is " << actual;
   }
   EXPECT_EQ(dump.str(), expected.str());
 }

@@ -11,6 +11,9 @@
 #include "core/timing.h"
 #include "platform/script.h"
 #include "platform/window.h"
+#include "core/memory.h"
+#include "screens/state.h"
+#include "support/app_state.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -120,6 +123,7 @@ TEST_F(AppTest, MenuAndDragLoopsFreezeTheFrameTime) {
 // Maximise is the switch to full screen: the device is reset for it and the choice is
 // saved at once; in full screen it does nothing.
 TEST_F(AppTest, MaximiseSwitchesTheWindowToFullScreenAndSavesIt) {
+  ScopedAppPaths appPaths;
   TempDir install, data;
   setenv("XDG_DATA_HOME", data.path().c_str(), 1);
   ScopedCwd cwd(install.path());
@@ -187,7 +191,8 @@ TEST_F(AppTest, RestoreWakesAMinimisedWindow) {
 }
 
 TEST_F(AppTest, AcceleratorsTakeF1AndF2AndAltF4Quits) {
-  ASSERT_TRUE(PLAT_ScriptLoadText("1 keydown F1\n1 keydown F2\n1 keydown F4\n2 keydown Left Alt\n2 keydown F4\n"));
+  ASSERT_TRUE(PLAT_ScriptLoadText("1 keydown F1\n1 keydown F2\n1 keydown F4\n2 keydown Left Alt\n2 keydown F4\n"
+                                  "3 keyup Left Alt\n"));
   g_App.active = 1;
   g_App.accelerators = APP_LoadAccelerators();
   APP_PumpMessages();
@@ -196,6 +201,32 @@ TEST_F(AppTest, AcceleratorsTakeF1AndF2AndAltF4Quits) {
   EXPECT_EQ(g_App.quit, 0);
   APP_PumpMessages();
   EXPECT_EQ(g_App.quit, 1);
+  APP_PumpMessages();  // Alt let go: the scripted keyboard holds it across tests otherwise
+}
+
+// A key pressed in a frame whose scene could not begin is still cleared at its end, so
+// it cannot reach the next frame that draws.
+TEST_F(AppTest, RunClearsTheFramesKeysWhetherOrNotTheSceneBegins) {
+  struct { HRESULT beginScene; size_t presents; } cases[] = {{D3D_OK, 1}, {D3DERR_DEVICELOST, 0}};
+  const ScreenState savedScreen = g_Screen;
+  const TimeState savedTime = g_Time;
+  memset(&g_Screen, 0, sizeof g_Screen);  // no screen yet: the frame pass draws nothing of its own
+  MEM_F_Restart();
+  for (const auto& c : cases) {
+    RecordingDevice dev;
+    dev.beginSceneResult = c.beginScene;
+    DEV_SetDeviceForTests(&dev);
+    g_App.quit = 0;
+    g_App.active = g_App.ready = 1;
+    ASSERT_TRUE(PLAT_ScriptLoadText("1 keydown A\n1 close\n"));  // the last frame runs before the loop ends
+    EXPECT_EQ(APP_Run(), 1);
+    DEV_SetDeviceForTests(nullptr);
+    EXPECT_EQ(dev.Count("Present"), c.presents) << c.beginScene;
+    EXPECT_FALSE(g_Keys.pressed[i32('A')]) << c.beginScene;
+    EXPECT_EQ(g_Keys.lastKey, 0) << c.beginScene;
+  }
+  g_Screen = savedScreen;
+  g_Time = savedTime;
 }
 
 TEST_F(AppTest, RunReturnsAtOnceWhenQuitIsAlreadySet) {

@@ -10,8 +10,15 @@ namespace {
 
 class CodesTest : public testing::Test {
  protected:
-  void SetUp() override { CODES_Reset(); }
-  void TearDown() override { CODES_Reset(); }
+  void SetUp() override {
+    CODES_Reset();
+    savedTime = g_Time;
+    g_Time.gameSeconds = 0.0f;  // the notice fades on game time while the word is typed
+  }
+  void TearDown() override {
+    CODES_Reset();
+    g_Time = savedTime;
+  }
   void Type(const std::string& keys) {
     for (char k : keys) {
       g_Keys.lastKey = k;
@@ -19,6 +26,7 @@ class CodesTest : public testing::Test {
     }
     g_Keys.lastKey = 0;
   }
+  TimeState savedTime;
 };
 
 TEST_F(CodesTest, WordSwitchesTheFlagOnThenOff) {

@@ -27,6 +27,7 @@ class Mp3ScreenTest : public testing::Test {
     STR16_Copy(MP3_State()->folder, MP3_FOLDER_SIZE, u"Not Defined");
   }
   void TearDown() override {
+    MP3_Stop();
     setenv("HOME", oldHome.c_str(), 1);
     MP3_State()->playing = 0;
     *MP3_State() = saved;
@@ -98,6 +99,24 @@ TEST_F(Mp3ScreenTest, UsingAFolderSwitchesThePlayerOn) {
   // Browsing again opens on that folder.
   MP3SCREEN_StartBrowsing();
   EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), home / "Music");
+}
+
+// A track of the old folder is playing; using another folder stops it and plays from
+// the new one at once.
+TEST_F(Mp3ScreenTest, UsingAnotherFolderPlaysFromItAtOnce) {
+  mkdir((home / "Other").c_str(), 0755);
+  WriteFile(home / "Other/b.mp3", "x");
+  Mp3PlayerState* mp3 = MP3_State();
+  STR16_Copy(mp3->folder, MP3_FOLDER_SIZE, PLAT_ToUtf16((home / "Music").c_str()).c_str());
+  mp3->random = 0;
+  mp3->playing = mp3->started = 1;
+  MP3_Restart();
+  ASSERT_EQ(U8(MP3_CurrentPath()), home / "Music/a.mp3");
+  MP3SCREEN_StartBrowsing();
+  MP3SCREEN_Choose(u"Back", "icon_back");
+  MP3SCREEN_Choose(u"Other", "icon_dir");
+  EXPECT_TRUE(MP3SCREEN_UseFolder());
+  EXPECT_EQ(U8(MP3_CurrentPath()), home / "Other/b.mp3");
 }
 
 }  // namespace

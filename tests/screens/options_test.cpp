@@ -5,6 +5,8 @@
 #include "core/config.h"
 #include "screens/options.h"
 #include "screens/profile.h"
+#include "core/core_test_util.h"
+#include "support/app_state.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,6 +14,9 @@ namespace {
 class OptionsTest : public testing::Test {
  protected:
   void SetUp() override {
+    // Applying saves the settings in the data folder, which is the current one until
+    // the start-up search has run.
+    ASSERT_TRUE(PLAT_SetCurrentDir(data.path().c_str()));
     PLR_ResetAll();
     savedDisplay = g_Display;
     savedApp = g_App;
@@ -24,6 +29,8 @@ class OptionsTest : public testing::Test {
     g_App = savedApp;
     PLR_ResetAll();
   }
+  ScopedAppPaths appPaths;  // first made, last ended
+  TempDir data;
   DisplaySettings savedDisplay;
   AppState savedApp;
   PlayerProfile* profile = nullptr;

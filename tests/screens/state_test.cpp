@@ -5,6 +5,10 @@
 #include "core/text16.h"
 #include "screens/profile.h"
 #include "screens/state.h"
+#include "screens/codes.h"
+#include "graphics/device.h"
+#include "platform/d3d/recording.h"
+#include <string>
 #include "../core/core_test_util.h"
 #include <sys/stat.h>
 #include <gtest/gtest.h>
@@ -117,6 +121,31 @@ TEST_F(StateTest, PausedGameStopsTheGameClockOnly) {
   g_Screen.paused = 1;  // only the game screen pauses
   FRAME_Render();
   EXPECT_EQ(g_Time.timeScale, 1.0f);
+}
+
+// The developer screen (state 10) draws neither pointer nor tooltip and matches no typed
+// code; every other screen does both.
+TEST_F(StateTest, DeveloperScreenHasNoPointerAndNoTypedCodes) {
+  struct { StateId state; bool pointer, codeMatched; } cases[] = {
+      {STATE_GOALS, false, false}, {STATE_MAINMENU, true, true}, {STATE_MAP, true, true}};
+  RecordingDevice dev;
+  DEV_SetDeviceForTests(&dev);
+  const std::string word = CODES_Word(0);
+  for (const auto& c : cases) {
+    CODES_Reset();
+    STATE_Set(c.state, false, false);
+    dev.ClearLog();
+    FRAME_Render();
+    EXPECT_EQ(dev.Count("DrawPrimitiveUP") > 0, c.pointer) << c.state;  // the stand-in screens draw nothing
+    for (char k : word) {
+      g_Keys.lastKey = k;
+      FRAME_Render();
+    }
+    g_Keys.lastKey = 0;
+    EXPECT_EQ(g_MapOpenAllModes, c.codeMatched ? 1 : 0) << c.state;
+  }
+  DEV_SetDeviceForTests(nullptr);
+  CODES_Reset();
 }
 
 TEST_F(StateTest, FramePassRunsUpdateThenOverlay) {

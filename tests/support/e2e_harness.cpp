@@ -163,6 +163,49 @@ pid_t SpawnChild(const std::vector<std::string>& args, const std::vector<std::st
   _exit(127);
 }
 
+namespace {
+
+// The processor time the process's main thread has used, in clock ticks ("" when it
+// is gone). The main thread runs the frames; other threads (the sound mixer) keep
+// running while it is held up, in a message box for instance.
+std::string CpuTicks(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  const std::string stat = ReadText("/proc/" + id + "/task/" + id + "/stat");
+  // Fields after the command name (which may hold spaces): state is the 3rd, utime
+  // the 14th and stime the 15th.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return "";
+  std::istringstream in(stat.substr(close + 1));
+  std::string field, utime, stime;
+  for (int i = 3; i <= 15 && in >> field; i++) {
+    if (i == 14) utime = field;
+    if (i == 15) stime = field;
+  }
+  return utime + "+" + stime;
+}
+
+// Every file of the folder with its size and time of change.
+std::string Files(const fs::path& dir) {
+  std::string out;
+  std::error_code ec;
+  if (dir.empty()) return out;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (!it->is_regular_file(e2)) continue;
+    const auto size = it->file_size(e2);
+    const auto time = it->last_write_time(e2).time_since_epoch().count();
+    out += it->path().string() + " " + std::to_string(size) + " " + std::to_string(time) + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+Game::Game(pid_t pid, fs::path stderrPath, fs::path sandbox)
+    : pid_(pid), stderrPath_(std::move(stderrPath)), sandbox_(std::move(sandbox)) {
+  started_ = lastProgress_ = lastLook_ = std::chrono::steady_clock::now();
+}
+
 Game::~Game() {
   if (pid_ > 0 && !ended_) {
     kill(pid_, SIGKILL);
@@ -176,21 +219,44 @@ bool Game::Running() {
   return !ended_;
 }
 
-RunResult Game::Wait(int seconds) {
+bool Game::Watchdog() {
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  if (now - lastLook_ < seconds(1)) return false;  // a look walks the sandbox
+  lastLook_ = now;
+  const std::string seen = CpuTicks(pid_) + "\n" + Files(sandbox_);
+  if (seen != progress_) {
+    progress_ = seen;
+    lastProgress_ = now;
+  }
+  const long stalled = (long)duration_cast<seconds>(now - lastProgress_).count();
+  const long running = (long)duration_cast<seconds>(now - started_).count();
+  if (stalled < stallSeconds_ && running < limitSeconds_) return false;
+  stopped_ = stalled >= stallSeconds_
+                 ? "no progress for " + std::to_string(stalled) + " s (main thread idle, no file written)"
+                 : "still running after " + std::to_string(running) + " s";
+  kill(pid_, SIGKILL);
+  waitpid(pid_, &status_, 0);
+  ended_ = true;
+  // Said where every failure message already looks.
+  std::ofstream(stderrPath_, std::ios::app) << "\n[e2e watchdog] killed the game: " << stopped_ << "\n";
+  return true;
+}
+
+bool Game::WaitFor(const std::function<bool()>& done) {
+  for (;;) {
+    if (done()) return true;
+    if (!Running() || Watchdog()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+RunResult Game::Wait() {
   RunResult r;
   if (pid_ <= 0) return r;
   r.started = true;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (Running()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status_, 0);
-      ended_ = true;
-      r.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  WaitFor([] { return false; });
+  r.timedOut = !stopped_.empty();
   r.exited = !r.timedOut && WIFEXITED(status_);
   r.status = r.exited ? WEXITSTATUS(status_) : -1;
   r.stderrText = ReadText(stderrPath_);
@@ -198,7 +264,7 @@ RunResult Game::Wait(int seconds) {
 }
 
 void RunTest::SetUp() {
-  char tmpl[] = "/tmp/zb_e2e_XXXXXX";
+  char tmpl[] = "/tmp/zembricks-e2e-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   root = tmpl;
   install = root / "install";
@@ -248,7 +314,7 @@ std::unique_ptr<Game> RunTest::Start(const std::string& script, const std::vecto
   // The game finds its install folder as the current folder.
   pid_t pid = SpawnChild({std::string(ZB_BINARY_DIR) + "/zembricks"}, env, install, -1, err);
   if (err >= 0) close(err);
-  return std::make_unique<Game>(pid, errPath);
+  return std::make_unique<Game>(pid, errPath, root);
 }
 
 RunResult RunTest::Run(const std::string& script, const std::vector<std::string>& env) {

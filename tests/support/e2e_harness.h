@@ -5,7 +5,9 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,35 +77,53 @@ pid_t SpawnChild(const std::vector<std::string>& argv, const std::vector<std::st
 // those of the same name.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra);
 
-// Long enough for a run under the sanitizers on a busy machine.
-constexpr int kRunSeconds = 120;
+// The watchdog of a run: it ends a game that has made no progress (its main thread
+// used no processor time and it wrote no file in its sandbox, so it drew no frame and
+// logged no line) for kStallSeconds, or that is still running after kRunLimitSeconds,
+// far above what a run under the sanitizers on a busy machine takes.
+constexpr int kStallSeconds = 120;
+constexpr int kRunLimitSeconds = 540;
 
 struct RunResult {
   bool started = false;
-  bool timedOut = false;
-  bool exited = false;  // ended by exit, not by a signal
-  int status = -1;      // the exit status when it exited
-  std::string stderrText;
+  bool timedOut = false;  // the watchdog ended it
+  bool exited = false;    // ended by exit, not by a signal
+  int status = -1;        // the exit status when it exited
+  std::string stderrText;  // ends with the watchdog's reason when it ended the game
 };
 
 // A started game. Ending the object kills a game that is still running.
 class Game {
  public:
-  Game(pid_t pid, fs::path stderrPath) : pid_(pid), stderrPath_(std::move(stderrPath)) {}
+  // `sandbox`: the folder whose files count as the game's output (none when empty).
+  Game(pid_t pid, fs::path stderrPath, fs::path sandbox = {});
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
   ~Game();
   bool Started() const { return pid_ > 0; }
   // False once the process has ended (it is reaped then).
   bool Running();
-  // Waits for the end, killing the game after `seconds`.
-  RunResult Wait(int seconds = kRunSeconds);
+  // Polls until `done` holds (true), or until the game ends or the watchdog ends it.
+  bool WaitFor(const std::function<bool()>& done);
+  // Waits for the end; the watchdog kills a game that stalls or runs too long.
+  RunResult Wait();
+  // Other watchdog limits than the defaults (the harness's own tests).
+  void SetLimits(int stallSeconds, int limitSeconds) { stallSeconds_ = stallSeconds, limitSeconds_ = limitSeconds; }
+  // Why the watchdog ended the game; empty while it has not.
+  const std::string& Stopped() const { return stopped_; }
 
  private:
+  // Ends the game when it has stalled or run too long; true when it did.
+  bool Watchdog();
+
   pid_t pid_;
-  fs::path stderrPath_;
+  fs::path stderrPath_, sandbox_;
   bool ended_ = false;
   int status_ = 0;
+  std::string stopped_;
+  int stallSeconds_ = kStallSeconds, limitSeconds_ = kRunLimitSeconds;
+  std::chrono::steady_clock::time_point started_, lastProgress_, lastLook_;
+  std::string progress_;  // what was seen at the last look
 };
 
 // A fixture with fresh folders under /tmp: install (the current folder of the game),

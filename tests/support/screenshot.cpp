@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "platform/d3d/device.h"
@@ -33,7 +34,9 @@ ScreenshotResult SCREENSHOT_Compare(const char* name, const u8* rgba, u32 width,
                                     i32 tolerance, u32 budget) {
   ScreenshotResult r = {false, 0, ""};
   std::string stored = std::string(ZB_SOURCE_DIR) + "/tests/data/" + name + ".png";
-  std::string base = std::string(ZB_BINARY_DIR) + "/screenshots/" + name;
+  // A failing comparison leaves its pictures outside the build folder.
+  std::error_code ec;
+  std::string base = (std::filesystem::temp_directory_path(ec) / "zembricks-screenshots" / name).string();
   const char* update = std::getenv("ZB_UPDATE_SCREENSHOTS");
   bool updating = update && update[0] == '1';
   std::vector<u8> file;

@@ -1,7 +1,7 @@
 // Compares a rendered frame with a stored picture: each channel may differ by up to
 // `tolerance`, and at most `budget` pixels may differ by more. On failure the actual
 // frame and a difference image (differing pixels red on a dimmed copy) are written to
-// <build>/screenshots/<name>.actual.png and .diff.png.
+// <temporary folder>/zembricks-screenshots/<name>.actual.png and .diff.png.
 // Stored pictures live in tests/data/<name>.png. With ZB_UPDATE_SCREENSHOTS=1 in the
 // environment a missing or different picture is (re)written instead of failing.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <unistd.h>
@@ -66,7 +67,9 @@ std::vector<u8> TEST_DdsDxt1(u32 width, u32 height, u16 colour565) {
 }
 
 std::vector<u8> TEST_Png(u32 width, u32 height, const u8* rgba) {
-  std::string path = std::string(ZB_BINARY_DIR) + "/test_image_" + std::to_string(getpid()) + ".png";
+  std::error_code ec;
+  std::string path =
+      (std::filesystem::temp_directory_path(ec) / ("zb_test_image_" + std::to_string(getpid()) + ".png")).string();
   std::vector<u8> out;
   if (!D3D_WritePng(path.c_str(), rgba, width, height)) return out;
   FILE* f = std::fopen(path.c_str(), "rb");

@@ -269,4 +269,35 @@ TEST(Content, TilingTexturesMeetAtTheirEdges) {
   }
 }
 
+// The board draws a gem's frames at grey 0.5 (half brightness), so each atlas must stay
+// bright and deeply coloured for the stone to read as its colour there: yellow as
+// yellow, not brown.
+TEST(Content, GemsReadAsTheirColourAtHalfBrightness) {
+  const struct {
+    const char* id;
+    double hueFrom, hueTo;  // degrees, hueFrom > hueTo wraps through red
+  } gems[] = {{"TEX_GEM_RED", 345, 15},   {"TEX_GEM_YELLOW", 50, 66}, {"TEX_GEM_GREEN", 100, 150},
+              {"TEX_GEM_BLUE", 205, 245}, {"TEX_GEM_PURPLE", 260, 300}};
+  for (const auto& g : gems) {
+    const LmoListed* e = Main().Find(g.id);
+    ASSERT_NE(e, nullptr) << g.id;
+    const std::vector<u8> data = Main().Data(*e);
+    D3dDecodedImage img;
+    ASSERT_GE(D3D_DecodeImage(data.data(), (u32)data.size(), &img), 0) << g.id;
+    double sum[3] = {0, 0, 0};  // bits are B, G, R, A
+    const size_t n = (size_t)img.width * img.height;
+    for (size_t i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c) sum[c] += img.bits[i * 4 + 2 - c] * 0.5 / n;
+    const double r = sum[0], gr = sum[1], b = sum[2];
+    const double hi = std::max({r, gr, b}), lo = std::min({r, gr, b});
+    ASSERT_GT(hi, lo) << g.id;
+    double hue = hi == r ? 60 * (gr - b) / (hi - lo) : hi == gr ? 120 + 60 * (b - r) / (hi - lo) : 240 + 60 * (r - gr) / (hi - lo);
+    if (hue < 0) hue += 360;
+    const bool inRange = g.hueFrom < g.hueTo ? hue >= g.hueFrom && hue <= g.hueTo : hue >= g.hueFrom || hue <= g.hueTo;
+    EXPECT_TRUE(inRange) << g.id << " drawn reads at hue " << hue;
+    EXPECT_GE((hi - lo) / hi, 0.6) << g.id << " drawn is washed out";
+    EXPECT_GE(hi, 100.0) << g.id << " drawn is too dark";
+  }
+}
+
 }  // namespace

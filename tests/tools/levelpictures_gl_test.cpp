@@ -117,4 +117,23 @@ TEST(LevelPictures, RefusesWhatItCannotDraw) {
   }
 }
 
+// A shipped level of each of the five themes (a level's theme is its number mod 5), drawn
+// at rest as the map shows it: the board is light enough to play on.
+TEST(LevelPictures, EveryThemesBoardIsLight) {
+  TempDir dir;
+  const std::string levels = std::string(ZB_SOURCE_DIR) + "/content/levels/";
+  std::string list;
+  for (const char* id : {"T01", "T02", "T03", "T04", "T05"}) list += " '" + levels + id + ".lev'";
+  ToolRun r = Draw(dir, dir.path(), "Zembricks.lmo", list);
+  ASSERT_EQ(r.code, 0) << r.out;
+  for (const char* id : {"T01", "T02", "T03", "T04", "T05"}) {
+    const std::vector<unsigned char> px = Pixels(dir / (std::string("TEX_") + id + ".png"));
+    ASSERT_FALSE(px.empty()) << id;
+    double luma = 0;
+    for (int i = 0; i < kSize * kShown; i++)
+      luma += 0.299 * px[i * 4] + 0.587 * px[i * 4 + 1] + 0.114 * px[i * 4 + 2];
+    EXPECT_GE(luma / (kSize * kShown), 55.0) << id;
+  }
+}
+
 }  // namespace

@@ -2,7 +2,10 @@
 // start position, the state bound and the thread count.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -12,9 +15,12 @@ const std::string kTool = std::string(ZB_BINARY_DIR) + "/tools/leveltool";
 
 // Runs the tool with stderr kept apart; returns its exit status.
 int Solve(const std::string& board, const std::string& flags, std::string* out, std::string* err) {
-  // ctest runs these side by side: each test has its own files.
-  const std::string path = std::string(ZB_BINARY_DIR) + "/solve." +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".test";
+  // ctest runs these side by side: each test process has its own files.
+  std::error_code ec;
+  const std::string path = (std::filesystem::temp_directory_path(ec) /
+                            ("zb_solve." + std::to_string(getpid()) + "." +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".test"))
+                               .string();
   const std::string errPath = path + ".err";
   std::ofstream(path) << board;
   FILE* p = popen((kTool + " solve " + path + " " + flags + " 2>" + errPath).c_str(), "r");

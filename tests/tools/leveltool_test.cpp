@@ -117,7 +117,7 @@ TEST_P(ShippedLevel, PassesCheckHasAnOptimalGoalAndAStoredSolution) {
   EXPECT_EQ(second, "moves " + std::to_string(goal));
 }
 
-INSTANTIATE_TEST_SUITE_P(Content, ShippedLevel, ::testing::ValuesIn(TEST_LevelIds()),
+INSTANTIATE_TEST_SUITE_P(Content, ShippedLevel, ::testing::ValuesIn(TEST_SweepLevelIds()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 TEST(LevelTool, GoalTableMatchesTheLevels) {

@@ -1,6 +1,7 @@
 // What pages and widgets draw, read back from the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -32,6 +33,7 @@ protected:
         RND_ResetCache();
         PAG_ResetAll();
         std::memset(&g_Mouse, 0, sizeof g_Mouse);
+        std::memset(&g_Keys, 0, sizeof g_Keys);  // no key left over from another test reaches an edit box
         std::memset(&g_widgets, 0, sizeof g_widgets);
         g_Time.frameSeconds = 0.02f;
         UI_ResetFrameState();
@@ -173,6 +175,42 @@ TEST_F(PageRenderTest, PasswordIsMaskedAtEveryLength) {
         EXPECT_EQ(std::u16string(buffer.data()), text);
     }
     TXT_FreeFont(font);
+}
+
+TEST_F(PageRenderTest, SliderFillFollowsTheBarsCapsUpToTheValue) {
+    // The bar is three pieces (a cap of the bar's height at each end, a stretched middle);
+    // the fill art is laid out the same way, so each fill quad must lie in one bar piece and
+    // start at that piece's texture column, and the fill ends at the value.
+    struct Case {
+        f32 value;
+    } cases[] = {{0.05f}, {0.5f}, {0.97f}, {1.0f}};
+    for (const Case& c : cases) {
+        dev.ClearLog();
+        UI_BeginFrame();
+        f32 value = c.value;
+        UI_Slider(&value, "", 0.5f, 0.5f, 0.15f, 0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_GE(q.size(), 4u) << c.value;
+        const f32 left = q[0][0].x, right = q[2][3].x;
+        f32 end = left;
+        for (size_t i = 3; i < q.size(); ++i) {
+            const std::vector<ScreenVertex>& f = q[i];
+            bool inPiece = false;
+            for (size_t b = 0; b < 3; ++b) {
+                const std::vector<ScreenVertex>& bar = q[b];
+                if (std::fabs(f[0].x - bar[0].x) > 0.01f || f[3].x > bar[3].x + 0.01f) continue;
+                inPiece = true;
+                EXPECT_NEAR(f[0].u, bar[0].u, 1e-4f) << c.value << " piece " << b;
+                const f32 part = (f[3].x - bar[0].x) / (bar[3].x - bar[0].x);
+                EXPECT_NEAR(f[3].u, bar[0].u + part * (bar[3].u - bar[0].u), 1e-4f) << c.value << " piece " << b;
+                EXPECT_NEAR(f[0].y, bar[0].y, 0.01f);
+                EXPECT_NEAR(f[3].y, bar[3].y, 0.01f);
+            }
+            EXPECT_TRUE(inPiece) << c.value << " fill quad " << i << " spans bar pieces";
+            end = std::max(end, f[3].x);
+        }
+        EXPECT_NEAR(end, left + (right - left) * c.value, 0.01f) << c.value;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // fontbake: renders a TrueType font into a texture atlas (white glyphs, coverage in
 // alpha, PNG) and writes the glyph file the text module reads.
 //
-//   fontbake <font.ttf> <texture size> <line height> <out.png> <out.txt>
+//   fontbake <font.ttf> <texture size> <line height> <out.png> <out.txt> [<text> <width>]
+//
+// With a text file, only the characters it uses are baked (with the space and '?'), for
+// a face that prints one known text large in subtractive ink (the coverage is then in the
+// colour as well); width stretches the glyphs sideways, for a text that is drawn
+// narrower than it is tall.
 //
 // The line height is the font table's (a fraction of the texture height). The largest
 // pixel size at which every character fits the texture, with a glyph cell no taller
@@ -17,6 +22,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,6 +51,18 @@ std::vector<int> CharacterSet() {
   for (int c : extra) codes.push_back(c);
   for (int c = 0x410; c <= 0x44F; ++c) codes.push_back(c);
   return codes;
+}
+
+// The space, '?' and every printable ASCII character of the file, in code order.
+bool CharacterSetOf(const char* path, std::vector<int>* codes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::set<int> used = {'?'};
+  for (std::istreambuf_iterator<char> it(in), end; it != end; ++it)
+    if (*it > 32 && *it < 127) used.insert(*it);
+  codes->assign(1, 32);
+  codes->insert(codes->end(), used.begin(), used.end());
+  return true;
 }
 
 bool RenderAll(FT_Face face, int pixels, const std::vector<int>& codes,
@@ -71,10 +92,15 @@ bool RenderAll(FT_Face face, int pixels, const std::vector<int>& codes,
   return true;
 }
 
-// Shelf packing in code order; false when the set does not fit.
-bool Pack(std::vector<BakedGlyph>* glyphs, int size) {
+// Shelf packing in code order, or tallest first; false when the set does not fit.
+bool Pack(std::vector<BakedGlyph>* glyphs, int size, bool tallestFirst) {
+  std::vector<BakedGlyph*> order;
+  for (BakedGlyph& g : *glyphs) order.push_back(&g);
+  if (tallestFirst)
+    std::stable_sort(order.begin(), order.end(), [](const BakedGlyph* a, const BakedGlyph* b) { return a->h > b->h; });
   int x = 0, y = 0, shelf = 0;
-  for (BakedGlyph& g : *glyphs) {
+  for (BakedGlyph* p : order) {
+    BakedGlyph& g = *p;
     if (g.w > size) return false;
     if (x + g.w > size) {
       x = 0;
@@ -99,13 +125,20 @@ int CellHeight(const std::vector<BakedGlyph>& glyphs) {
   return top + bottom;
 }
 
-bool WritePng(const char* path, int size, const std::vector<BakedGlyph>& glyphs) {
+// With coverageInColour the colour carries the coverage too (black around the glyphs), for
+// a face printed subtractively: that blend reads the colour and ignores alpha.
+bool WritePng(const char* path, int size, const std::vector<BakedGlyph>& glyphs, bool coverageInColour) {
   std::vector<unsigned char> rgba(size_t(size) * size * 4, 0);
-  for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+  if (!coverageInColour)
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
   for (const BakedGlyph& g : glyphs)
     for (int r = 0; r < g.h; ++r)
-      for (int c = 0; c < g.w; ++c)
-        rgba[(size_t(g.y + r) * size + g.x + c) * 4 + 3] = g.alpha[size_t(r) * g.w + c];
+      for (int c = 0; c < g.w; ++c) {
+        unsigned char* p = &rgba[(size_t(g.y + r) * size + g.x + c) * 4];
+        const unsigned char a = g.alpha[size_t(r) * g.w + c];
+        p[3] = a;
+        if (coverageInColour) p[0] = p[1] = p[2] = a;
+      }
   return D3D_WritePng(path, rgba.data(), size, size);
 }
 
@@ -127,15 +160,21 @@ bool WriteGlyphFile(const char* path, const std::vector<BakedGlyph>& glyphs, int
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: fontbake <font.ttf> <texture size> <line height> <out.png> <out.txt>\n");
+  if (argc != 6 && argc != 8) {
+    std::fprintf(stderr, "usage: fontbake <font.ttf> <texture size> <line height> <out.png> <out.txt> [<text> <width>]\n");
     return 2;
   }
   const int size = std::atoi(argv[2]);
   const double lineHeight = std::atof(argv[3]);
-  if (size < 64 || size > 4096 || !(lineHeight > 0.0 && lineHeight < 1.0)) {
-    std::fprintf(stderr, "fontbake: bad texture size or line height\n");
+  const double width = argc == 8 ? std::atof(argv[7]) : 1.0;
+  if (size < 64 || size > 4096 || !(lineHeight > 0.0 && lineHeight < 1.0) || !(width >= 0.25 && width <= 4.0)) {
+    std::fprintf(stderr, "fontbake: bad texture size, line height or width\n");
     return 2;
+  }
+  std::vector<int> codes = CharacterSet();
+  if (argc == 8 && !CharacterSetOf(argv[6], &codes)) {
+    std::fprintf(stderr, "fontbake: cannot read %s\n", argv[6]);
+    return 1;
   }
   FT_Library lib;
   FT_Face face;
@@ -143,7 +182,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fontbake: cannot open %s\n", argv[1]);
     return 1;
   }
-  const std::vector<int> codes = CharacterSet();
+  FT_Matrix stretch = {(FT_Fixed)std::lround(width * 65536.0), 0, 0, 0x10000};
+  FT_Set_Transform(face, &stretch, nullptr);
   const int maxCell = int(lineHeight * size);
   std::vector<BakedGlyph> glyphs, best;
   int bestPixels = 0;
@@ -151,7 +191,7 @@ int main(int argc, char** argv) {
   while (lo <= hi) {
     int px = (lo + hi) / 2;
     bool fits = RenderAll(face, px, codes, &glyphs) && CellHeight(glyphs) <= maxCell &&
-                Pack(&glyphs, size);
+                Pack(&glyphs, size, argc == 8);
     if (fits) {
       best = glyphs;
       bestPixels = px;
@@ -164,10 +204,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fontbake: the characters do not fit a %d texture\n", size);
     return 1;
   }
+  // The capitals' height, from 'H' whether or not the set holds it.
   int capHeight = 0;
-  for (const BakedGlyph& g : best)
-    if (g.code == 'H') capHeight = g.top - kPad;
-  if (!WritePng(argv[4], size, best) || !WriteGlyphFile(argv[5], best, capHeight)) {
+  std::vector<BakedGlyph> h;
+  if (RenderAll(face, bestPixels, {'H'}, &h) && !h.empty()) capHeight = h[0].top - kPad;
+  if (!WritePng(argv[4], size, best, argc == 8) || !WriteGlyphFile(argv[5], best, capHeight)) {
     std::fprintf(stderr, "fontbake: cannot write the output\n");
     return 1;
   }

@@ -160,16 +160,22 @@ bool AllWall(const Board& b, i32 x, i32 y, i32 n) {
   return true;
 }
 
-// Ground and sky colours, and a few decals set into solid blocks of wall, where they
-// hide nothing of the board.
-std::string Dressing(const Board& b, u64 seed) {
-  static const f32 grounds[5][3] = {{0.4f, 0.52f, 0.38f}, {0.42f, 0.48f, 0.52f}, {0.6f, 0.45f, 0.3f},
-                                    {0.5f, 0.42f, 0.55f}, {0.55f, 0.53f, 0.42f}};
-  static const f32 skies[5][3] = {{0.25f, 0.35f, 0.3f}, {0.15f, 0.25f, 0.35f}, {0.5f, 0.3f, 0.2f},
-                                  {0.3f, 0.2f, 0.35f}, {0.35f, 0.33f, 0.25f}};
+// Ground and sky colours by theme (the game's theme of a level numbered n is n mod 5 + 1),
+// and a few decals set into solid blocks of wall, where they hide nothing of the board.
+// The sky tints the theme's floor art and the ground its walls, Metal, cube frames and
+// the HUD panels, so both stay light: the board is drawn through several darkening
+// passes after them.
+const f32 kGrounds[5][3] = {{0.72f, 0.78f, 0.68f}, {0.8f, 0.74f, 0.64f}, {0.95f, 0.85f, 0.74f},
+                            {0.74f, 0.8f, 0.84f}, {0.86f, 0.82f, 0.95f}};
+const f32 kSkies[5][3] = {{0.63f, 0.66f, 0.61f}, {0.61f, 0.6f, 0.56f}, {0.78f, 0.75f, 0.7f},
+                          {0.61f, 0.66f, 0.7f}, {0.77f, 0.75f, 0.83f}};
+
+// theme 0..4, or -1 for one drawn from the seed.
+std::string Dressing(const Board& b, u64 seed, i32 knownTheme) {
   std::mt19937_64 rng(seed);
   auto pick = [&](i32 n) { return (i32)(rng() % (u64)n); };
-  const i32 theme = pick(5);
+  const i32 drawn = pick(5);  // drawn even when known, so the decals stay the same
+  const i32 theme = knownTheme >= 0 && knownTheme < 5 ? knownTheme : drawn;
   std::string t;
   char line[160];
   std::vector<u8> taken(b.w * b.h, 0);
@@ -191,13 +197,13 @@ std::string Dressing(const Board& b, u64 seed) {
       t += line;
       decals++;
     }
-  std::snprintf(line, sizeof line, "GND 0 %f %f %f\nSKY 0 %f %f %f 0 0.000000 0.000000\n", grounds[theme][0],
-                grounds[theme][1], grounds[theme][2], skies[theme][0], skies[theme][1], skies[theme][2]);
+  std::snprintf(line, sizeof line, "GND 0 %f %f %f\nSKY 0 %f %f %f 0 0.000000 0.000000\n", kGrounds[theme][0],
+                kGrounds[theme][1], kGrounds[theme][2], kSkies[theme][0], kSkies[theme][1], kSkies[theme][2]);
   t += line;
   return t;
 }
 
-std::string LevelText(const Board& b, u64 seed, i32 moves, bool dress = false) {
+std::string LevelText(const Board& b, u64 seed, i32 moves, bool dress = false, i32 theme = -1) {
   std::string t;
   char line[128];
   std::snprintf(line, sizeof line, "SEED %d\nDIM %d\n", (i32)(seed % 9000000), b.w);
@@ -216,7 +222,7 @@ std::string LevelText(const Board& b, u64 seed, i32 moves, bool dress = false) {
       t += line;
     }
   }
-  if (dress) t += Dressing(b, seed);
+  if (dress) t += Dressing(b, seed, theme);
   std::snprintf(line, sizeof line, "TIME 0\nMOVES %d\nEND\n", moves);
   t += line;
   return t;
@@ -330,7 +336,8 @@ Outcome Evaluate(const Board& b, const Params& p) {
   return o;
 }
 
-// Writes a level file again with its ground, sky and decals made afresh from its SEED.
+// Writes a level file again with its ground, sky and decals made afresh from its SEED and
+// its theme.
 int Redress(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return 1;
@@ -383,7 +390,11 @@ int Redress(const std::string& path) {
     if (!shapes || metalOnly)
       for (i32 c : cells) b.floor[c] = 0;
   }
-  const std::string out = LevelText(b, (u64)g.seed, GRID_Play.expertGoal, true);
+  // The theme the game gives the level: its number (E07 -> 7) mod 5.
+  const size_t slash = path.find_last_of('/');
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  const i32 theme = name.size() > 1 && std::isdigit((unsigned char)name[1]) ? std::atoi(name.c_str() + 1) % 5 : -1;
+  const std::string out = LevelText(b, (u64)g.seed, GRID_Play.expertGoal, true, theme);
   f = std::fopen(path.c_str(), "wb");
   if (!f) return 1;
   std::fputs(out.c_str(), f);

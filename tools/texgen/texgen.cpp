@@ -320,8 +320,9 @@ Image Surround(int th) {
   return img;
 }
 
-// Multiplied over the scene: mid-grey leaves it unchanged. Dappled light, warm haze,
-// drifting mist, water caustics, a slow shimmer.
+// Multiplied over the scene (twice the product with the quad's grey 0.5): white leaves it
+// unchanged and nothing brightens it, so the light stays near white and only the shade
+// darkens a little. Dappled light, warm haze, drifting mist, water caustics, a slow shimmer.
 Image Atmosphere(int th) {
   const int S = 256;
   Image img(S, S);
@@ -331,19 +332,19 @@ Image Atmosphere(int th) {
       float k = 0;
       Rgb tint{1, 1, 1};
       switch (th) {
-        case 0: k = Fbm(u, v, 3, 4, 0.5f, 300) * 0.14f, tint = {1.02f, 1.02f, 0.96f}; break;
-        case 1: k = Fbm(u, v, 2, 3, 0.45f, 301) * 0.1f, tint = {1.04f, 1.0f, 0.94f}; break;
-        case 2: k = Fbm(u, v, 2, 5, 0.6f, 302) * 0.12f, tint = {1.03f, 1.0f, 0.96f}; break;
+        case 0: k = Fbm(u, v, 3, 4, 0.5f, 300) * 0.14f, tint = {1.0f, 1.0f, 0.95f}; break;
+        case 1: k = Fbm(u, v, 2, 3, 0.45f, 301) * 0.1f, tint = {1.0f, 0.97f, 0.91f}; break;
+        case 2: k = Fbm(u, v, 2, 5, 0.6f, 302) * 0.12f, tint = {1.0f, 0.97f, 0.93f}; break;
         case 3: {
           float second;
           const float d1 = Cells(u, v, 7, 303, &second);
           k = (Smooth(0.16f, 0.0f, second - d1) - 0.3f) * 0.16f;
-          tint = {0.96f, 1.02f, 1.04f};
+          tint = {0.93f, 0.98f, 1.0f};
           break;
         }
-        default: k = Fbm(u, v, 4, 4, 0.5f, 304) * 0.1f, tint = {1.0f, 0.98f, 1.04f}; break;
+        default: k = Fbm(u, v, 4, 4, 0.5f, 304) * 0.1f, tint = {0.97f, 0.95f, 1.0f}; break;
       }
-      const float g = 0.5f + k;
+      const float g = 0.95f + k;
       Put(&img, x, y, {Clamp01(g * tint.r), Clamp01(g * tint.g), Clamp01(g * tint.b)});
     }
   return img;
@@ -361,7 +362,7 @@ Image WindowBack() {
       const float du = std::fabs(std::fmod(u * 4 + v * 4, 1.0f) - 0.5f), dv = std::fabs(std::fmod(u * 4 - v * 4 + 8, 1.0f) - 0.5f);
       const float weave = Smooth(0.47f, 0.5f, std::max(du, dv)) * 0.5f;
       const float k = 0.75f + cloth * 0.35f + weave * 0.25f;
-      Put(&img, x, y, {0.16f * k, 0.12f * k, 0.28f * k}, 0.94f);
+      Put(&img, x, y, {0.16f * k, 0.12f * k, 0.28f * k}, 1.0f);  // opaque: nothing under a dialog shows through
     }
   return img;
 }

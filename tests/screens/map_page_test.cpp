@@ -1,0 +1,82 @@
+// The level map page, clicked where its page puts the arrows and the pictures: each
+// arrow steps its own mode's level the way it points, and only an open mode's picture
+// starts a level.
+#include "screens/map.h"
+#include "screen_fixture.h"
+
+namespace {
+
+class MapPageTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    StartScene();
+    MakeArchive({"PAG_MAP", "PAG_MAINMENU"}, {LMOW_FromText("LEV_T01", SourceText("levels/T01.lev")),
+                                              LMOW_FromText("LEV_N01", SourceText("levels/N01.lev"))});
+    profile = MakeProfile(u"Ann");
+    ASSERT_NE(profile, nullptr);
+    CODES_Reset();
+  }
+  void TearDown() override {
+    CODES_Reset();
+    ScreenTest::TearDown();
+  }
+  std::string Text(const char* item) {
+    const PageTextItem* t = PAG_FindText(item, 1);
+    return t ? Narrow(t->text) : "(none)";
+  }
+  PlayerProfile* profile = nullptr;
+};
+
+// Ids 2, 4, 6, 8 are the previous-level arrows of modes 0 to 3, ids 3, 5, 7, 9 the next;
+// they wrap at both ends and work on locked modes too.
+TEST_F(MapPageTest, ArrowsStepTheirModeTheWayTheyPoint) {
+  struct {
+    i32 button, mode, from, to;
+    const char* title;
+  } cases[] = {
+      {2, 0, 0, 9, "Tutorial Level 10 OF 10"}, {3, 0, 9, 0, "Tutorial Level 1 OF 10"},
+      {4, 1, 5, 4, "Easy Level 5 OF 40"},      {5, 1, 39, 0, "Easy Level 1 OF 40"},
+      {8, 3, 0, 59, "Tricky Level 60 OF 60"},  {9, 3, 7, 8, "Tricky Level 9 OF 60"},
+  };
+  STATE_Set(STATE_MAP, false, false);
+  Frame();
+  for (const auto& c : cases) {
+    profile->level[c.mode] = c.from;
+    ClickButton(1, c.button);
+    EXPECT_EQ(profile->level[c.mode], c.to) << "button " << c.button;
+    char title[8];
+    snprintf(title, sizeof title, "tit%d", c.mode);
+    EXPECT_EQ(Text(title), c.title) << "button " << c.button;
+    EXPECT_EQ(g_Screen.state, STATE_MAP);
+  }
+}
+
+// Nothing is completed: Tutorial is open, Normal locked until the toggle code opens it.
+TEST_F(MapPageTest, OnlyAnOpenModesPictureStartsALevel) {
+  struct {
+    const char* picture;
+    u8 allOpen;
+    StateId state;
+    const char* status;
+  } cases[] = {
+      {"pic2", 0, STATE_MAP, "Complete Levels To Unlock"},
+      {"pic0", 0, STATE_GAME, "Click The Image To Play"},
+      {"pic2", 1, STATE_GAME, "Click The Image To Play"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + (c.allOpen ? " all open" : ""));
+    g_MapOpenAllModes = c.allOpen;
+    STATE_Set(STATE_MAP, false, false);
+    Frame();
+    const char status[] = {'t', 'e', 'x', 't', c.picture[3], 0};
+    EXPECT_EQ(Text(status), c.status);
+    Click(1, c.picture);
+    EXPECT_EQ(g_Screen.state, c.state);
+    if (c.state == STATE_GAME) {
+      EXPECT_EQ(GRID_Play.mode, c.picture[3] - '0');
+    }
+  }
+}
+
+}  // namespace

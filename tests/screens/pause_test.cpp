@@ -1,0 +1,108 @@
+// The pause page over a level under way, frame by frame: where each of its buttons
+// leads, that resuming leaves no click for the board, that the MP3 screen returns to
+// the same paused level, and when losing the focus pauses.
+#include "platform/keys.h"
+#include "screens/mp3screen.h"
+#include "screen_fixture.h"
+
+namespace {
+
+class PauseTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    StartScene();
+    MakeArchive({"PAG_PAUSE", "PAG_MAINMENU", "PAG_MAP", "PAG_HOWTOPLAY1", "PAG_MP3OPTIONS", "PAG_MP3BROWSE",
+                 "PAG_OPTIONS"});
+  }
+  // A level under way, entered from the map: one red gem at (3, 2).
+  void LevelUnderWay() {
+    STATE_Set(STATE_MAP, false, true);
+    STATE_Set(STATE_GAME, false, true);
+    g_Screen.paused = g_Screen.resume = 0;
+    GRID_Init();
+    GRID_Play.complete = 0;
+    ASSERT_NE(GRID_AddCube(3, 2, 1, 1, CT_RED), nullptr);
+  }
+  static bool GemStillThere() {
+    const CellRecord* r = GRID_CellContent(3, 2);
+    return r && r->type == CT_RED;
+  }
+  // Paused with Escape; the pause page is up after the next frame.
+  void PauseWithEscape() {
+    PressKey(VK_ESCAPE);
+    ASSERT_EQ(g_Screen.paused, 1);
+    Frame();
+    ASSERT_NE(PAG_FindText("resume", 0), nullptr);
+  }
+};
+
+TEST_F(PauseTest, EachButtonLeadsWhereItSays) {
+  struct {
+    const char* item;
+    StateId state;
+    u8 paused;
+  } cases[] = {
+      {"resume", STATE_GAME, 0}, {"menu", STATE_MAINMENU, 0}, {"map", STATE_MAP, 0},
+      {"howto", STATE_HOWTOPLAY, 1}, {"mp3", STATE_MP3, 1},  {"options", STATE_GAME, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    LevelUnderWay();
+    PauseWithEscape();
+    Click(0, c.item);
+    EXPECT_EQ(g_Screen.state, c.state);
+    EXPECT_EQ(g_Screen.paused, c.paused);
+    EXPECT_EQ(PAUSE_OptionsOpen(), std::string(c.item) == "options");
+    PAUSE_Reset();
+  }
+}
+
+// The board reads the button as held and pressed from the frame's mouse state: after
+// Escape resumes, the button that was down when it did is not taken for a click.
+TEST_F(PauseTest, ResumingLeavesNoClickForTheBoard) {
+  LevelUnderWay();
+  PauseWithEscape();
+  g_Mouse.x = g_Mouse.y = 0.5f;
+  g_Mouse.leftDown = g_Mouse.leftPressed = 1;
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(g_Screen.paused, 0);
+  Frame();  // the button still down, as far as any new message says
+  EXPECT_EQ(GRID_Input.held, 0);
+  EXPECT_EQ(GRID_Input.pressed, 0);
+  EXPECT_EQ(GRID_Input.paused, 0);
+}
+
+// Leaving the MP3 screen that the pause page opened goes back to the same level, still
+// paused: the level is not started again.
+TEST_F(PauseTest, MusicScreenReturnsToThePausedLevel) {
+  for (bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "escape" : "back");
+    LevelUnderWay();
+    PauseWithEscape();
+    Click(0, "mp3");
+    ASSERT_EQ(g_Screen.state, STATE_MP3);
+    Frame();
+    if (escape) PressKey(VK_ESCAPE);
+    else Click(3, "back");
+    EXPECT_EQ(g_Screen.state, STATE_GAME);
+    EXPECT_EQ(g_Screen.paused, 1);
+    EXPECT_TRUE(GemStillThere());
+    Frame();
+    EXPECT_NE(PAG_FindText("resume", 0), nullptr);  // the pause page again
+  }
+}
+
+TEST_F(PauseTest, LosingTheFocusPausesOnlyAnUnfinishedLevel) {
+  struct { u8 hasFocus, complete, paused; } cases[] = {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
+  for (const auto& c : cases) {
+    LevelUnderWay();
+    GRID_Play.complete = c.complete;
+    g_App.hasFocus = c.hasFocus;
+    Frame();
+    EXPECT_EQ(g_Screen.paused, c.paused) << "focus " << (int)c.hasFocus << ", complete " << (int)c.complete;
+    g_Screen.paused = 0;
+  }
+}
+
+}  // namespace
