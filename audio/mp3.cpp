@@ -32,6 +32,8 @@ bool IsMp3Name(const char16_t* n, u32 len) {
          n[len - 1] == u'3';
 }
 
+bool IsRoot(const char16_t* folder) { return (folder[0] == u'/' || folder[0] == u'\\') && !folder[1]; }
+
 // The game's music is heard again once the player is off.
 void MusicBack() {
   SND_MarkDirty();
@@ -117,8 +119,9 @@ void MP3_Stop() {
 
 void MP3_PlayNext() {
   if (SND_IsSoundOff() || !s_mp3.started || s_mp3.window) return;
+  // One trailing slash goes, but never the whole of a root folder.
   const u32 len = STR16_Length(s_mp3.folder);
-  if (len > 0 && (s_mp3.folder[len - 1] == u'/' || s_mp3.folder[len - 1] == u'\\')) s_mp3.folder[len - 1] = 0;
+  if (len > 1 && (s_mp3.folder[len - 1] == u'/' || s_mp3.folder[len - 1] == u'\\')) s_mp3.folder[len - 1] = 0;
   if (s_mp3.count == 0) ReadFolder();
   if (s_mp3.count == 0) {
     s_mp3.playing = 0;
@@ -129,7 +132,7 @@ void MP3_PlayNext() {
   const i32 index = s_mp3.random ? (i32)((u32)RAND_Int(0, 999) % (u32)s_mp3.count) : 0;
   char16_t path[kPathSize];
   STR16_Copy(path, kPathSize, s_mp3.folder);
-  STR16_Append(path, kPathSize, u"/");
+  if (!IsRoot(s_mp3.folder)) STR16_Append(path, kPathSize, u"/");
   STR16_Append(path, kPathSize, s_mp3.files[index]);
   MP3_Open(path);
   for (i32 i = index; i + 1 < s_mp3.count; ++i) STR16_Copy(s_mp3.files[i], MP3_NAME_SIZE, s_mp3.files[i + 1]);

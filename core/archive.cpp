@@ -94,6 +94,12 @@ LmoEntry* FindInArchive(const LmoArchive& a, const char* cid) {
   return at != a.byCid + a.count && strcmp(e[*at].cid, cid) == 0 ? &a.entries[*at] : nullptr;
 }
 
+// With several archives beside each other, the report names the one at fault.
+void NotThisGame(const char* fileName) {
+  if (fileName) ERROR_Fatal("LMO file does not match EXE : %s", fileName);
+  else ERROR_Fatal("LMO file does not match EXE");
+}
+
 bool Refuse(const char* fileName, const char* why, int fd, u8* block) {
   LOG_Print("LMO : %s : %s", fileName, why);
   if (fd >= 0) close(fd);
@@ -123,10 +129,10 @@ bool LMO_FindArchives(const char* gameId) {
   return true;
 }
 
-bool LMO_CheckHeader(u8* header) {
+bool LMO_CheckHeader(u8* header, const char* fileName) {
   for (u32 i = 0; i < LMO_HEADER_SIZE; ++i) header[i] ^= LMO_HEADER_KEY[i % 8];
   if (memcmp(header, "LMO", 3) != 0) {
-    ERROR_Fatal("LMO file does not match EXE");
+    NotThisGame(fileName);
     return false;
   }
   return true;
@@ -153,10 +159,10 @@ bool LMO_AddArchive(const char* fileName, const char* gameId) {
   u8 head[LMO_HEADER_SIZE];
   if (!ReadAt(fd, head, LMO_HEADER_SIZE, 0)) {
     close(fd);
-    ERROR_Fatal("LMO file does not match EXE");
+    NotThisGame(fileName);
     return false;
   }
-  if (!LMO_CheckHeader(head)) {
+  if (!LMO_CheckHeader(head, fileName)) {
     close(fd);
     return false;
   }
@@ -175,7 +181,7 @@ bool LMO_AddArchive(const char* fileName, const char* gameId) {
   }
   if (!ReadAt(fd, block, static_cast<u64>(dirSize), 0)) return Refuse(fileName, "short read", fd, block);
   close(fd);
-  if (!LMO_CheckHeader(block)) {
+  if (!LMO_CheckHeader(block, fileName)) {
     MEM_Free(block, fileName);
     return false;
   }

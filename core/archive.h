@@ -48,7 +48,8 @@ typedef void (*LmoLoader)();
 
 bool LMO_FindArchives(const char* gameId);
 bool LMO_AddArchive(const char* fileName, const char* gameId);
-bool LMO_CheckHeader(u8* header);
+// Unscrambles the header in place; a wrong magic is a fatal report naming the file.
+bool LMO_CheckHeader(u8* header, const char* fileName = nullptr);
 bool LMO_FindCID(const char* cid, LmoArchive** archive, LmoEntry** entry);
 bool LMO_CIDExists(const char* cid);
 u8* LMO_LoadEntry(LmoArchive* archive, LmoEntry* entry, bool keep);

@@ -36,28 +36,60 @@ void KEY_EndFrame() {
   g_Keys.typedText = 0;
 }
 
+struct MouseButton {
+  u32 downMessage, upMessage;
+  u8 MouseState::*previous;
+  u8 MouseState::*down;
+  u8 MouseState::*pressed;
+};
+
+static const MouseButton kButtons[3] = {
+    {WM_LBUTTONDOWN, WM_LBUTTONUP, &MouseState::leftPrevious, &MouseState::leftDown, &MouseState::leftPressed},
+    {WM_MBUTTONDOWN, WM_MBUTTONUP, &MouseState::middlePrevious, &MouseState::middleDown, &MouseState::middlePressed},
+    {WM_RBUTTONDOWN, WM_RBUTTONUP, &MouseState::rightPrevious, &MouseState::rightDown, &MouseState::rightPressed},
+};
+
+// Two pending presses are enough for a double click inside one slow frame.
+constexpr u8 kMaxPendingPresses = 2;
+
 void MOUSE_OnButton(u32 message) {
-  u8* down = nullptr;
-  bool press = false;
-  switch (message) {
-    case WM_LBUTTONDOWN: press = true; down = &g_Mouse.leftDown; break;
-    case WM_LBUTTONUP: down = &g_Mouse.leftDown; break;
-    case WM_MBUTTONDOWN: press = true; down = &g_Mouse.middleDown; break;
-    case WM_MBUTTONUP: down = &g_Mouse.middleDown; break;
-    case WM_RBUTTONDOWN: press = true; down = &g_Mouse.rightDown; break;
-    case WM_RBUTTONUP: down = &g_Mouse.rightDown; break;
-    default: return;
+  for (int b = 0; b < 3; b++) {
+    const MouseButton& k = kButtons[b];
+    if (message != k.downMessage && message != k.upMessage) continue;
+    const bool press = message == k.downMessage;
+    if (press) PLAT_SetCapture(g_App.window);
+    else PLAT_ReleaseCapture();
+    MouseState::Latch& l = g_Mouse.latch[b];
+    g_Mouse.*k.down = l.held = press ? 1 : 0;
+    if (press && l.presses < kMaxPendingPresses) l.presses++;
+    if (!press) l.released = 1;
+    return;
   }
-  if (press) PLAT_SetCapture(g_App.window);
-  else PLAT_ReleaseCapture();
-  *down = press ? 1 : 0;
 }
 
 void MOUSE_SetWheel(i32 step) { g_Mouse.wheelPending = step; }
 
-static void UpdateButton(u8* previous, u8 down, u8* pressed) {
-  *pressed = (down && !*previous) ? 1 : 0;
-  *previous = down;
+// A frame sees at most one change of a button, so a press and release that came
+// between two updates show as one frame held and the next released. Without a
+// message the down field stays as it is (a screen may have cleared it).
+static void UpdateButton(int b) {
+  const MouseButton& k = kButtons[b];
+  u8& previous = g_Mouse.*k.previous;
+  u8& down = g_Mouse.*k.down;
+  MouseState::Latch& l = g_Mouse.latch[b];
+  if (previous && l.released) {
+    down = 0;
+    l.released = 0;
+  } else if (!previous && l.presses) {
+    down = 1;
+    l.presses--;
+    l.released = (l.presses || !l.held) ? 1 : 0;
+  } else {
+    l.presses = 0;
+    l.released = 0;
+  }
+  g_Mouse.*k.pressed = (down && !previous) ? 1 : 0;
+  previous = down;
 }
 
 void MOUSE_Update() {
@@ -72,9 +104,7 @@ void MOUSE_Update() {
   g_Mouse.x = cx / (f32)g_Display.width;
   g_Mouse.y = cy / (f32)g_Display.height;
 
-  UpdateButton(&g_Mouse.leftPrevious, g_Mouse.leftDown, &g_Mouse.leftPressed);
-  UpdateButton(&g_Mouse.middlePrevious, g_Mouse.middleDown, &g_Mouse.middlePressed);
-  UpdateButton(&g_Mouse.rightPrevious, g_Mouse.rightDown, &g_Mouse.rightPressed);
+  for (int b = 0; b < 3; b++) UpdateButton(b);
 
   g_Mouse.doubleClick = 0;
   if (g_Mouse.doubleClickTimer > 0.0f) {
@@ -99,6 +129,7 @@ void MOUSE_Reset() {
   g_Mouse.rightPrevious = g_Mouse.rightDown = g_Mouse.rightPressed = 0;
   g_Mouse.wheel = 0;
   g_Mouse.wheelPending = 0;
+  for (MouseState::Latch& l : g_Mouse.latch) l = {};
   PLAT_ReleaseCapture();
 }
 

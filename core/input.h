@@ -13,6 +13,13 @@ struct MouseState {
   f32 doubleClickTimer;
   i32 wheel;         // +1, -1 or 0 this frame
   i32 wheelPending;  // the last step given since the previous update
+  // Per button (left, middle, right): what the messages since the previous update
+  // said, so that a click quicker than one frame is still seen by a frame.
+  struct Latch {
+    u8 held;      // the button's state as the last message gave it
+    u8 presses;   // presses no frame has seen yet
+    u8 released;  // a release no frame has seen yet
+  } latch[3];
 };
 
 struct KeyboardState {

@@ -22,6 +22,9 @@ const FontTableRow kFontTable[] = {
     // The story line's face in the free slot 1: only the story's characters, baked large
     // enough to read at the story's small print sizes.
     {0, TXT_STORY_FONT, "TEX_FONT_STORY", "TXT_FONT_STORY", 0.45f, -0.005f, 0.2f},
+    // The move counters' face in the free slot 3: digits and "N/A", baked large enough
+    // to read at the counters' small print sizes.
+    {0, TXT_COUNTER_FONT, "TEX_FONT_COUNTER", "TXT_FONT_COUNTER", 0.45f, -0.005f, 0.14f},
     {-1, 0, nullptr, nullptr, 0.0f, 0.0f, 0.0f},
 };
 

@@ -46,6 +46,8 @@ struct FontTableRow {
 enum { TXT_FONT_SLOTS = 4 };
 // The story line's face (a slot no extension font uses here).
 enum { TXT_STORY_FONT = 1 };
+// The HUD's move counters' face (likewise).
+enum { TXT_COUNTER_FONT = 3 };
 
 enum TextEffect { TXT_EFFECT_NONE = 0, TXT_EFFECT_BOUNCE = 1, TXT_EFFECT_WOBBLE = 2, TXT_EFFECT_PULSE = 3 };
 

@@ -39,10 +39,17 @@ bool Count(const u8* image, u64 offset, u32 limit, u32* out) {
   return true;
 }
 
+// Registration writes the material indices over bytes 384..423, so nothing the check
+// reads may lie there: an image must still pass the check after its load.
+constexpr u64 kIndexSlotsAt = 384, kIndexSlotsEnd = 424;
+bool ClearOfIndexSlots(u64 offset, u64 length) {
+  return length == 0 || offset >= kIndexSlotsEnd || offset + length <= kIndexSlotsAt;
+}
+
 bool CheckSubRecord(const u8* image, u32 size, u64 at, u32 inner1, u32 inner2) {
   u32 off = Get32(image, at);
   if (!off) return true;
-  if (!RangeOk(size, off, 1, inner2 + 4)) return false;
+  if (!RangeOk(size, off, 1, inner2 + 4) || !ClearOfIndexSlots(off, inner2 + 4)) return false;
   u32 a = Get32(image, (u64)off + inner1), b = Get32(image, (u64)off + inner2);
   return a <= size - off && b <= size - off;
 }
@@ -69,16 +76,18 @@ const MeshSubset* SubsetAt(const MeshRecord* m, u32 i) {
   return reinterpret_cast<const MeshSubset*>(m->image + m->layout.subsetOffset + (u64)i * MESH_SUBSET_SIZE);
 }
 
-// The first row from id 1 without a name; past the table's limit, row 0.
+// The first row from id 1 without a name; 0 when the table is full. Row 0 is "none"
+// and never takes a mesh.
 i32 FreeRow() {
   i32 id = 1;
-  while (id < MESH_ROWS - 1 && s_rows[id].name[0]) ++id;
+  while (id < MESH_LIMIT && s_rows[id].name[0]) ++id;
   if (id >= MESH_LIMIT) {
     LOG_Fatal("Ran out of MeshIDs");
     return 0;
   }
   return id;
 }
+
 
 void Grow(i32 id) {
   if (id + 1 > s_count) s_count = id + 1;
@@ -98,6 +107,9 @@ bool MESH_CheckImage(const u8* image, u32 size, MeshLayout* out) {
     return false;
   if (!RangeOk(size, l.vertexOffset, l.vertexCount, 36) || !RangeOk(size, l.indexOffset, l.indexCount, 2) ||
       !RangeOk(size, l.subsetOffset, l.subsetCount, MESH_SUBSET_SIZE))
+    return false;
+  if (!ClearOfIndexSlots(l.indexOffset, (u64)l.indexCount * 2) ||
+      !ClearOfIndexSlots(l.subsetOffset, (u64)l.subsetCount * MESH_SUBSET_SIZE))
     return false;
   // Every index names a vertex.
   for (u32 i = 0; i < l.indexCount; ++i) {
@@ -132,6 +144,9 @@ bool MESH_CheckImage(const u8* image, u32 size, MeshLayout* out) {
     u32 weights = Get32(image, 448), rest = Get32(image, 452), extra = Get32(image, 440);
     if (!RangeOk(size, bones, l.boneCount, MESH_BONE_SIZE) || extra > size) return false;
     if (weights && !RangeOk(size, weights, l.vertexCount, MESH_WEIGHT_SIZE)) return false;
+    if (!ClearOfIndexSlots(bones, (u64)l.boneCount * MESH_BONE_SIZE) ||
+        (weights && !ClearOfIndexSlots(weights, (u64)l.vertexCount * MESH_WEIGHT_SIZE)))
+      return false;
     if (rest && !RangeOk(size, rest, l.vertexCount, 12)) return false;
     if (l.boneCount && !weights) return false;
     for (u32 b = 0; b < l.boneCount; ++b) {
@@ -151,7 +166,9 @@ bool MESH_CheckImage(const u8* image, u32 size, MeshLayout* out) {
   u32 cOffset = Get32(image, 460), cCount;
   if (!Count(image, 456, size / MESH_TABLEC_SIZE, &cCount)) return false;
   if (cOffset) {
-    if (!RangeOk(size, cOffset, cCount, MESH_TABLEC_SIZE)) return false;
+    if (!RangeOk(size, cOffset, cCount, MESH_TABLEC_SIZE) ||
+        !ClearOfIndexSlots(cOffset, (u64)cCount * MESH_TABLEC_SIZE))
+      return false;
     for (u32 i = 0; i < cCount; ++i) {
       u32 v;
       if (!Rd32(image, size, (u64)cOffset + i * MESH_TABLEC_SIZE + 32, &v) || v > size) return false;
@@ -185,6 +202,7 @@ i32 MESH_Load(const char* name, u8* image, u32 size) {
     }
   if (id < 0) {
     id = FreeRow();
+    if (!id) return 0;
     std::snprintf(s_rows[id].name, sizeof s_rows[id].name, "%s", name);
   }
   MeshRecord& row = s_rows[id];
@@ -220,6 +238,7 @@ i32 MESH_Find(const char* name) {
 i32 MESH_Copy(i32 source, const char* newName) {
   if (source < 0 || source >= MESH_ROWS || !s_rows[source].image) return 0;
   i32 id = FreeRow();
+  if (!id) return 0;
   MeshRecord copy = s_rows[source];
   copy.vertexBuffer = nullptr;
   copy.indexBuffer = nullptr;

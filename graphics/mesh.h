@@ -46,7 +46,8 @@ struct MeshRecord {
 };
 
 // Checks every count, offset, range, index, slot, bone index and name of an image of
-// `size` bytes; false when anything lies outside the block or breaks the format.
+// `size` bytes; false when anything lies outside the block or breaks the format, or
+// when a part it reads lies on the material indices that registration writes.
 bool MESH_CheckImage(const u8* image, u32 size, MeshLayout* out);
 bool MESH_SubsetInfo(const MeshSubset* subset, MeshSubsetInfo* out);
 

@@ -1,6 +1,7 @@
 #include "puzzle/view_edit.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,11 +72,22 @@ void PutShapes(const ShapeCopy* shapes, i32 n) {
   }
 }
 
+// Every level file the editor writes carries the editor's seed.
+bool SaveBoard(const char* id) {
+  GRID_Board.seed = EDIT_State.seed;
+  return GRID_SaveLevel(id);
+}
+
+// Plays the edited board from its saved file. When the save fails, the board stays in
+// the editor as it is rather than an older TestPlay file being played.
 void TestPlay() {
   BoardState& b = GRID_Board;
-  for (i32 i = 0; i < GRID_MAX_CELLS; i++) b.cellMap[i] = GRID_NONE;
   GRID_BuildFloorTiles();
-  GRID_SaveLevel("TestPlay");
+  if (!SaveBoard("TestPlay")) {
+    LOG_Print("Editor : the board could not be saved for test play; it stays in the editor");
+    return;
+  }
+  for (i32 i = 0; i < GRID_MAX_CELLS; i++) b.cellMap[i] = GRID_NONE;
   GRID_LoadLevel("TestPlay");
   GRID_StartLevel(1);
   PFX_FreeInstances();
@@ -97,6 +109,28 @@ f32 WrapAngle(f32 a) {
   if (a < 0) a += kTwoPi;
   if (a > kTwoPi) a -= kTwoPi;
   return a;
+}
+
+// Swaps the two level files. The larger text goes first, so a folder that runs out of
+// room fails before anything changed; when the second write still fails, the first
+// file gets its own text back.
+bool SwapLevelFiles(const char16_t* folder, const char16_t* nameA, const u8* a, u32 sizeA,
+                    const char16_t* nameB, const u8* b, u32 sizeB) {
+  const bool aFirst = sizeB >= sizeA;  // A's file takes B's text first
+  const char16_t* first = aFirst ? nameA : nameB;
+  const char16_t* second = aFirst ? nameB : nameA;
+  const u8* firstOld = aFirst ? a : b;
+  const u8* firstNew = aFirst ? b : a;
+  const u32 firstOldSize = aFirst ? sizeA : sizeB, firstNewSize = aFirst ? sizeB : sizeA;
+  if (!FILE_WriteAll(folder, first, firstNew, firstNewSize)) {
+    LOG_Print("Editor : the level files were not swapped");
+    return false;
+  }
+  if (FILE_WriteAll(folder, second, firstOld, firstOldSize)) return true;
+  const bool restored = FILE_WriteAll(folder, first, firstOld, firstOldSize);
+  LOG_Print(restored ? "Editor : the level files were not swapped" :
+                       "Editor : the level files were not swapped, and one could not be put back");
+  return false;
 }
 
 bool Button(const char* label, f32 x, f32 y, f32 size) { return UI_TextButton(nullptr, 1, label, x, y, size, 0); }
@@ -210,8 +244,8 @@ void DetailsTab() {
   UI_Slider(&e.detailA, "A", 0.9f, 0.308f, 0.2f, 0);
   std::snprintf(text, sizeof text, "Rot : %g", e.detailRotation * 57.29578f);
   UI_Label(text, 0.9f, 0.332f);
-  if (Button("-", 0.82f, 0.332f, 0.05f)) e.detailRotation = WrapAngle(e.detailRotation - s * kPi / 2);
-  if (Button("+", 0.98f, 0.332f, 0.05f)) e.detailRotation = WrapAngle(e.detailRotation + s * kPi / 2);
+  if (Button("-", 0.82f, 0.332f, 0.05f)) e.detailRotation = EDIT_TurnRotation(e.detailRotation, -s * kPi / 2);
+  if (Button("+", 0.98f, 0.332f, 0.05f)) e.detailRotation = EDIT_TurnRotation(e.detailRotation, s * kPi / 2);
   if (UI_TextButton(nullptr, 1, e.detailFlipped ? "X FLIPPED" : "NORMAL", 0.9f, 0.356f, 0.1f, 0))
     e.detailFlipped = !e.detailFlipped;
   if (sel) {
@@ -334,7 +368,7 @@ void EDIT_Update() {
   }
   if (Button("SAVE", 0.1f, 0.42f, 0.25f)) {
     REG_SetString("LevelName", p.levelName);
-    GRID_SaveLevel(p.levelName);
+    SaveBoard(p.levelName);
   }
   switch (e.tab) {
     case EDIT_LEVEL: LevelTab(); break;
@@ -350,9 +384,12 @@ void EDIT_LevelKeys() {
   bool f11 = Pressed(KEY_F11), f12 = Pressed(KEY_F12);
   if (!f11 && !f12) return;
   PlayState& p = GRID_Play;
-  i32 n = 0;
-  if (!p.levelName[0] || std::sscanf(p.levelName + 1, "%d", &n) != 1 || n <= 0) return;
-  i32 next = f12 ? n + 1 : (n == 1 ? n : n - 1);
+  if (!p.levelName[0]) return;
+  // The number and the next one must both be an i32.
+  char* end = nullptr;
+  const long long n = std::strtoll(p.levelName + 1, &end, 10);
+  if (end == p.levelName + 1 || n <= 0 || n > INT32_MAX || (f12 && n == INT32_MAX)) return;
+  const i32 next = f12 ? (i32)n + 1 : (n == 1 ? 1 : (i32)n - 1);
   char other[64];
   std::snprintf(other, sizeof other, "%c%02d", p.levelName[0], next);
   if (!CtrlOnly()) {
@@ -372,10 +409,17 @@ void EDIT_LevelKeys() {
   u32 sizeA = 0, sizeB = 0;
   u8* a = FILE_ReadAll(folder, nameA, &sizeA);
   u8* b = FILE_ReadAll(folder, nameB, &sizeB);
-  if (a && b && FILE_WriteAll(folder, nameA, b, sizeB) && FILE_WriteAll(folder, nameB, a, sizeA))
+  if (a && b && SwapLevelFiles(folder, nameA, a, sizeA, nameB, b, sizeB))
     std::snprintf(p.levelName, sizeof p.levelName, "%s", other);
   if (a) MEM_Free(a, "EDIT_LevelKeys");
   if (b) MEM_Free(b, "EDIT_LevelKeys");
+}
+
+f32 EDIT_TurnRotation(f32 rotation, f32 step) {
+  f32 r = rotation + step;
+  if (r < 0) return kTwoPi;
+  if (r > kTwoPi) return 0;
+  return r;
 }
 
 void EDIT_ResizeBoard(i32 delta) {

@@ -27,6 +27,8 @@ void EDIT_ResizeBoard(i32 delta);
 void EDIT_ShiftBoard(i32 dx, i32 dy);
 void EDIT_FlipBoard(u8 flipX);
 void GRID_EditToggleFloor();
+// One step of the detail brush's rotation buttons: below 0 it becomes 2π, above 2π 0.
+f32 EDIT_TurnRotation(f32 rotation, f32 step);
 // The keys of the CUBES tab over the hovered shape (also Ctrl+C, X, V).
 void EDIT_CubeKeys();
 

@@ -108,8 +108,10 @@ void Press(i32 button, f32& h) {
   }
 }
 
-// Every print puts blend and colour back to their defaults, so each counter sets its ink.
+// Every print puts blend, colour and font back to their defaults, so each counter sets
+// its ink. The counters' own face falls back to the game font when it is missing.
 void CounterInk() {
+  TXT_SetFont(TXT_COUNTER_FONT);
   TXT_SetBlend(BLEND_SUB);
   TXT_SetColour(0.3f, 0.3f, 0.3f);
 }

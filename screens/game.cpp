@@ -103,7 +103,9 @@ void GameUpdate() {
   GRID_Update();
   HUD_UpdateGlow();
   PLAY_Frame();
-  GRID_DrawInfoPage();
+  // Once faded out the info page stays out of page slot 3, which the completion page
+  // shares: loading both in turn every frame would flood the log.
+  if (play.infoPageAlpha > 0.0f || (!play.complete && play.levelFade == 0.0f)) GRID_DrawInfoPage();
   APP_GameUpdate();
   APP_GameRender();
   UI_SetDisabled(0);

@@ -31,9 +31,20 @@ constexpr f32 kEffectsDefault = 0.8f;
 constexpr f32 kMusicDefault = 0.6f;
 constexpr const char kCurrentPlayer[] = "CurrentPlayer";
 
-bool EndsWithPlr(const char16_t* name, u32 length) {
-  return length > 4 && name[length - 4] == u'.' && PLR_FoldCase(name[length - 3]) == u'p' &&
-         PLR_FoldCase(name[length - 2]) == u'l' && PLR_FoldCase(name[length - 1]) == u'r';
+bool EndsInPlr(const char16_t* name, u32 length) {
+  return length >= 3 && PLR_FoldCase(name[length - 3]) == u'p' && PLR_FoldCase(name[length - 2]) == u'l' &&
+         PLR_FoldCase(name[length - 1]) == u'r';
+}
+
+// The name the game gives a profile's file: "<name>.Plr" in any case.
+bool EndsWithDotPlr(const char16_t* name, u32 length) {
+  return length > 4 && name[length - 4] == u'.' && EndsInPlr(name, length);
+}
+
+// A listed file is a profile when its name is shorter than 32 units, longer than 4
+// and ends in "plr" in any case, whatever comes before.
+bool IsProfileFileName(const char16_t* name, u32 length) {
+  return length > 4 && length < PLR_NAME_SIZE && EndsInPlr(name, length);
 }
 
 // A temporary file of the atomic writer left behind by a crash: "<name>.Plr.tmpXXXXXX".
@@ -47,10 +58,10 @@ bool IsLeftoverTemp(const char16_t* name) {
   return false;
 }
 
-// The file name without its four-letter extension, cut to a name.
+// The file name without its ".plr" (or a bare "plr"), cut to a name.
 void StemOf(const char16_t* fileName, char16_t* out, u32 cap) {
   u32 length = STR16_Length(fileName);
-  u32 keep = length >= 4 ? length - 4 : 0;
+  u32 keep = EndsWithDotPlr(fileName, length) ? length - 4 : EndsInPlr(fileName, length) ? length - 3 : length;
   if (keep + 1 > cap) keep = cap - 1;
   memcpy(out, fileName, keep * sizeof(char16_t));
   out[keep] = 0;
@@ -134,7 +145,7 @@ bool PLR_NameInUse(const char16_t* name, const PlayerProfile* except) {
   PLAT_ListDir(PLAT_ToUtf8(s_folder, true).c_str(), &entries);
   for (const PLAT_DirEntry& e : entries) {
     std::u16string file = PLAT_ToUtf16(e.name.c_str());
-    if (!EndsWithPlr(file.c_str(), (u32)file.size())) continue;
+    if (!EndsWithDotPlr(file.c_str(), (u32)file.size())) continue;
     file.resize(file.size() - 4);
     if (PLR_SameName(file.c_str(), name)) return true;
   }
@@ -161,6 +172,9 @@ bool PLR_ReadFile(const char16_t* path, PlayerProfile* record) {
     } else if (!strncmp(word, "NAM", 3)) {
       if (TOK_QuotedW(wide)) {
         STR16_Copy(record->name, PLR_NAME_SIZE, wide);
+        if (STR16_Length(wide) >= PLR_NAME_SIZE)
+          LOG_Print("PLR_ReadFile : a name of %u units cut to %d in %s", STR16_Length(wide), PLR_NAME_SIZE - 1,
+                    PLAT_ToUtf8(path).c_str());
         s_sawName = 1;
       }
     } else if (!strncmp(word, "HTI", 3)) {
@@ -238,15 +252,19 @@ void PLR_LoadFolder(const char16_t* path) {
   FILE_MakeDir(s_folder, nullptr);
   std::vector<PLAT_DirEntry> entries;
   PLAT_ListDir(PLAT_ToUtf8(s_folder, true).c_str(), &entries);  // sorted without case
+  i32 unread = 0;
   for (const PLAT_DirEntry& e : entries) {
-    if (s_count >= PLR_MAX_PROFILES) break;  // the rest stay untouched
     if (e.isDir) continue;
     std::u16string file = PLAT_ToUtf16(e.name.c_str());
     if (IsLeftoverTemp(file.c_str())) {
       LOG_Print("PLR_LoadAll : Skipping leftover file %s", e.name.c_str());
       continue;
     }
-    if (file.size() >= PLR_FILE_NAME_SIZE || !EndsWithPlr(file.c_str(), (u32)file.size())) continue;
+    if (!IsProfileFileName(file.c_str(), (u32)file.size())) continue;
+    if (s_count >= PLR_MAX_PROFILES) {  // the rest stay untouched
+      unread++;
+      continue;
+    }
     PlayerProfile* p = &s_profiles[s_count];
     memset(p, 0, sizeof *p);
     if (!PLR_ReadFile(PATH_Join(s_folder, file.c_str()), p)) {
@@ -260,9 +278,15 @@ void PLR_LoadFolder(const char16_t* path) {
     }
     STR16_Copy(p->fileName, PLR_FILE_NAME_SIZE, file.c_str());
     // A name that could not name a file gives way to the file's own name.
-    if (!PLR_NameUsable(p->name)) StemOf(p->fileName, p->name, PLR_NAME_SIZE);
+    if (!PLR_NameUsable(p->name)) {
+      StemOf(p->fileName, p->name, PLR_NAME_SIZE);
+      LOG_Print("PLR_LoadAll : %s holds a name that cannot name a file; the profile takes the file's name", e.name.c_str());
+    }
     s_count++;
   }
+  if (unread)
+    LOG_Print("PLR_LoadAll : %d profile file%s beyond the first %d left unread", unread, unread == 1 ? "" : "s",
+              (int)PLR_MAX_PROFILES);
   // Room for 31 units of any script in the stored codes.
   char16_t current[512] = {};
   if (REG_GetWString(kCurrentPlayer, current, sizeof current)) {
@@ -308,12 +332,6 @@ PlayerProfile* PLR_Find(const char16_t* name) {
   for (i32 i = 0; i < s_count; i++)
     if (PLR_SameName(s_profiles[i].name, name)) return &s_profiles[i];
   return nullptr;
-}
-
-bool PLR_NameTaken(PlayerProfile* record) {
-  for (i32 i = 0; i < s_count; i++)
-    if (&s_profiles[i] != record && PLR_SameName(s_profiles[i].name, record->name)) return true;
-  return false;
 }
 
 bool PLR_HaveProfiles() { return s_count != 0; }

@@ -38,7 +38,6 @@ bool PLR_WriteFile(PlayerProfile* record);
 PlayerProfile* PLR_Add();
 void PLR_Remove(PlayerProfile* record, bool deleteFile);
 PlayerProfile* PLR_Find(const char16_t* name);
-bool PLR_NameTaken(PlayerProfile* record);
 bool PLR_HaveProfiles();
 void PLR_RequestWelcome();
 void PLR_ApplySettings();

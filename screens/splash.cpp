@@ -236,6 +236,12 @@ void SPLASH_ForgetInput() {
   g_Mouse.middlePrevious = g_Mouse.middleDown;
   g_Mouse.rightPrevious = g_Mouse.rightDown;
   g_Mouse.leftPressed = g_Mouse.middlePressed = g_Mouse.rightPressed = 0;
+  // Presses no frame has seen yet go too; a release still due comes through.
+  const u8 down[3] = {g_Mouse.leftDown, g_Mouse.middleDown, g_Mouse.rightDown};
+  for (int b = 0; b < 3; b++) {
+    g_Mouse.latch[b].presses = 0;
+    g_Mouse.latch[b].released = down[b] && !g_Mouse.latch[b].held;
+  }
   g_Mouse.doubleClick = 0;
   g_Mouse.doubleClickTimer = 0.0f;
   KEY_EndFrame();

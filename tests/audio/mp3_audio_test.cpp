@@ -100,6 +100,24 @@ TEST_F(Mp3Player, EmptyFolderSwitchesThePlayerOff) {
   EXPECT_EQ(nullptr, MP3_State()->window);
 }
 
+// The trailing slash goes from a folder, but the root folder stays the root: it is
+// listed, and the folder the player keeps (and saves) is not emptied.
+TEST_F(Mp3Player, OneTrailingSlashGoesButTheRootStays) {
+  const struct {
+    std::u16string given, kept;
+  } cases[] = {{u"/", u"/"}, {u"/music/", u"/music"}, {u"/music//", u"/music/"}};
+  Mp3PlayerState* s = MP3_State();
+  for (const auto& c : cases) {
+    STR16_Copy(s->folder, MP3_FOLDER_SIZE, c.given.c_str());
+    s->playing = 1;
+    MP3_Stop();
+    s->started = 1;
+    s->count = 0;
+    MP3_PlayNext();
+    EXPECT_EQ(c.kept, std::u16string(s->folder)) << PLAT_ToUtf8(c.given.c_str());
+  }
+}
+
 TEST_F(Mp3Player, StreamIsHeardAtTheMusicVolumeAndStoppedBeforeTheDeviceGoes) {
   Add("a.mp3", 2.0f);
   SND_SetMusicVolume(0.5f);

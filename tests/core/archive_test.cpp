@@ -311,27 +311,36 @@ TEST_F(Archives, GameIdMustNameThisGame) {
 // Fatal reports are shown once per run, so each runs in a child process.
 using ArchivesDeathTest = Archives;
 
-TEST_F(ArchivesDeathTest, BadMagicIsAFatalReport) {
-  Make("Zembricks.lmo", {});
-  Patch("Zembricks.lmo", 0, {'X'}, true);
-  EXPECT_EXIT(
-      {
-        bool ok = LMO_FindArchives("ZEMB");
-        LOG_Close(false);
-        _exit(!ok && g_App.quit && ERROR_FatalShown() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-  EXPECT_NE(Log().find("LMO file does not match EXE"), std::string::npos);
-}
-
-TEST_F(ArchivesDeathTest, TruncatedHeaderIsAFatalReport) {
-  WriteFile(install / "Zembricks.lmo", "LMO");
-  EXPECT_EXIT(
-      {
-        bool ok = LMO_FindArchives("ZEMB");
-        _exit(!ok && g_App.quit ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+// A broken archive beside a good one: the report keeps its text and names the file.
+TEST_F(ArchivesDeathTest, ABadHeaderIsAFatalReportNamingTheFile) {
+  const struct {
+    const char* what;
+    bool written;  // by the archive writer, then its magic spoilt
+    std::string bytes;
+  } cases[] = {{"bad magic", true, ""},
+               {"zero length", false, ""},
+               {"garbage", false, "garbage that is no archive"},
+               {"truncated header", false, "LMO"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    APP_InitPaths("Zembricks");  // a fresh log for each case
+    g_App.quit = 0;
+    Make("Zembricks.lmo", {});
+    if (c.written) {
+      Make("Extra.lmo", {});
+      Patch("Extra.lmo", 0, {'X'}, true);
+    } else {
+      WriteFile(install / "Extra.lmo", c.bytes);
+    }
+    EXPECT_EXIT(
+        {
+          bool ok = LMO_FindArchives("ZEMB");
+          LOG_Close(false);
+          _exit(!ok && g_App.quit && ERROR_FatalShown() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_NE(Log().find("LMO file does not match EXE : Extra.lmo"), std::string::npos) << Log();
+  }
 }
 
 TEST_F(ArchivesDeathTest, AnEleventhArchiveIsRefused) {

@@ -10,6 +10,8 @@
 #include "platform/window.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,13 +88,59 @@ TEST_F(InputTest, ButtonPressIsDownNowAndNotBefore) {
   MOUSE_Update();
   EXPECT_TRUE(g_Mouse.rightDown);
   EXPECT_FALSE(g_Mouse.rightPressed);
-  // Pressed and released between two updates: lost.
-  MOUSE_OnButton(WM_MBUTTONDOWN);
-  MOUSE_OnButton(WM_MBUTTONUP);
-  MOUSE_Update();
-  EXPECT_FALSE(g_Mouse.middlePressed);
   MOUSE_OnButton(WM_RBUTTONUP);
   EXPECT_FALSE(g_Mouse.rightDown);
+}
+
+// Messages between updates (D press, U release; one string per gap) and what each
+// frame then sees: 1 held, 0 not; a capital P a new press.
+TEST_F(InputTest, ClicksQuickerThanAFrameAreSeenOneChangeAFrame) {
+  struct Case {
+    std::vector<const char*> gaps;
+    const char* frames;
+  } cases[] = {
+      {{"D", "", "U", ""}, "P100"},
+      {{"DU", ""}, "P0"},                  // a click inside one frame
+      {{"DUDU", "", "", ""}, "P0P0"},      // two: a double click
+      {{"D", "UD", "", "", "U"}, "P0P10"},     // released and pressed again inside one frame
+      {{"DUD", "", "", "", "U"}, "P0P10"},
+      {{"DUDUDU", "", "", "", ""}, "P0P00"},  // at most two presses wait
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::string seen;
+    for (size_t f = 0; f < strlen(c.frames); f++) {
+      for (const char* m = f < c.gaps.size() ? c.gaps[f] : ""; *m; m++)
+        MOUSE_OnButton(*m == 'D' ? WM_MBUTTONDOWN : WM_MBUTTONUP);
+      MOUSE_Update();
+      seen += g_Mouse.middlePressed ? 'P' : g_Mouse.middleDown ? '1' : '0';
+    }
+    EXPECT_EQ(seen, c.frames) << c.gaps.size() << " gaps, first " << c.gaps[0];
+  }
+  // The left button's double click works from one slow frame's messages.
+  SetUp();
+  bool doubleClick = false;
+  for (const char* gap : {"DUDU", "", "", ""}) {
+    for (const char* m = gap; *m; m++) MOUSE_OnButton(*m == 'D' ? WM_LBUTTONDOWN : WM_LBUTTONUP);
+    MOUSE_Update();
+    doubleClick |= g_Mouse.doubleClick != 0;
+  }
+  EXPECT_TRUE(doubleClick);
+}
+
+// A screen that clears a held button (a fade, the pause page) keeps it cleared: the
+// held button is neither down nor pressed again until it is pressed anew.
+TEST_F(InputTest, ButtonClearedByAScreenStaysClearedWhileHeld) {
+  MOUSE_OnButton(WM_LBUTTONDOWN);
+  MOUSE_Update();
+  g_Mouse.leftDown = g_Mouse.leftPressed = 0;
+  MOUSE_Update();
+  MOUSE_Update();
+  EXPECT_FALSE(g_Mouse.leftDown || g_Mouse.leftPressed);
+  MOUSE_OnButton(WM_LBUTTONUP);
+  MOUSE_OnButton(WM_LBUTTONDOWN);
+  MOUSE_Update();
+  EXPECT_TRUE(g_Mouse.leftPressed);
 }
 
 TEST_F(InputTest, WheelStepLastsOneFrameAndTheLastStepWins) {
@@ -127,7 +175,11 @@ TEST_F(InputTest, ResetClearsButtonsAndWheel) {
   g_Mouse.leftDown = g_Mouse.leftPrevious = g_Mouse.leftPressed = 1;
   g_Mouse.rightDown = g_Mouse.middleDown = 1;
   g_Mouse.wheel = g_Mouse.wheelPending = 1;
+  MOUSE_OnButton(WM_RBUTTONDOWN);  // a click no frame has seen is dropped too
+  MOUSE_OnButton(WM_RBUTTONUP);
   MOUSE_Reset();
+  MOUSE_Update();
+  EXPECT_FALSE(g_Mouse.rightPressed);
   EXPECT_FALSE(g_Mouse.leftDown || g_Mouse.leftPrevious || g_Mouse.leftPressed || g_Mouse.rightDown ||
                g_Mouse.middleDown || g_Mouse.wheel || g_Mouse.wheelPending);
 }

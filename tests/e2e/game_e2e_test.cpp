@@ -5,12 +5,10 @@
 // finishes it and reaches the ending story. Click positions come from the built pages
 // (read with the game's own page reader) and board points from the game's own camera.
 #include "core/config.h"
-#include "graphics/camera.h"
-#include "graphics/device.h"
 #include "puzzle/board.h"
 #include "puzzle/level.h"
-#include "puzzle/view_board.h"
 #include "screens/story.h"
+#include "support/e2e_board.h"
 #include "support/e2e_harness.h"
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -23,59 +21,6 @@
 namespace {
 
 using namespace e2e;
-
-// Where the game's board camera shows the centre of each cell of a level at play
-// (level faded in, no completion light), on the 800 x 600 back buffer.
-class BoardView {
- public:
-  explicit BoardView(const std::string& levelId) {
-    const std::string text = ReadText(Manifest()["LEV_" + levelId]);
-    GRID_Init();
-    ok_ = GRID_ParseLevel(text.data(), (u32)text.size());
-    g_Display.width = 800;
-    g_Display.height = 600;
-    DEV_SetViewport(800, 600);
-    GRID_Play.levelFade = 0;
-    GRID_Play.lightFade = 0;
-    GRID_SetBoardCamera();
-    CAM_Update();
-  }
-  bool ok() const { return ok_; }
-  Point Cell(int x, int y) const {
-    Vec3 in{x + 0.5f, y + 0.5f, 0.0f}, out;
-    CAM_Project(&in, &out);
-    return {out.x / 800.0f, out.y / 600.0f};
-  }
-
- private:
-  bool ok_ = false;
-};
-
-// One drag of a stored solution: grab the shape on (x, y), then lead it cell by cell.
-void Drag(Script& s, const BoardView& board, int x, int y, const std::string& steps) {
-  s.Move(board.Cell(x, y), s.Frame());
-  s.Line(s.Frame() + 3, "down left");
-  s.Wait(5);
-  for (char c : steps) {
-    x += c == 'R' ? 1 : c == 'L' ? -1 : 0;
-    y += c == 'U' ? 1 : c == 'D' ? -1 : 0;
-    s.Move(board.Cell(x, y), s.Frame());
-    s.Wait(12);  // a cell's slide takes a seventh of a second
-  }
-  s.Line(s.Frame(), "up left");
-  s.Wait(24);  // the board settles and the move is counted
-}
-
-void Play(Script& s, const BoardView& board, const std::string& moves) {
-  std::istringstream lines(moves);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream in(line);
-    int x, y;
-    std::string steps;
-    if (in >> x >> y >> steps) Drag(s, board, x, y, steps);
-  }
-}
 
 // The HUD's restart button: its art's texel rectangle (294, 473)-(414, 512) of the
 // 512-texel panel, anchored to the bottom right corner at the HUD's scale of 0.45.
@@ -167,6 +112,8 @@ TEST_F(GameRun, NewPlayerPlaysTheFirstLevelThroughToTheMapAndQuits) {
   std::string t02First;
   std::getline(std::istringstream(ReadText(fs::path(ZB_SOURCE_DIR) / "content/levels/T02.moves")), t02First);
   Play(s, t02, t02First);  // one move, so restart answers
+  s.Wait(30);
+  s.Shot(root / "moved.png");  // the counters read "1" and "N/A"
   s.Click(HudRestart(), 100);
   s.Key("Escape");
   s.Click(At(pause, "menu"));
@@ -201,6 +148,7 @@ TEST_F(GameRun, NewPlayerPlaysTheFirstLevelThroughToTheMapAndQuits) {
   ExpectStoredPicture(root / "complete.png", "e2e/complete_t01", 800 * 600 / 100);
   ExpectStoredPicture(root / "advance.png", "e2e/map_t01_completed", 800 * 600 / 100);
   ExpectStoredPicture(root / "howto.png", "e2e/howto_runes", 800 * 600 / 100);
+  ExpectStoredPicture(root / "moved.png", "e2e/level_t02_moved", 800 * 600 / 100);
 }
 
 TEST_F(GameRun, LastLevelCompletedLeadsToTheEndingStory) {

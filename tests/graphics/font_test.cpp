@@ -20,6 +20,7 @@
 #include "graphics/font.h"
 #include "graphics/language.h"
 #include "graphics_fixture.h"
+#include "platform/d3d/image.h"
 
 namespace {
 
@@ -488,6 +489,48 @@ TEST_F(FontArchiveTest, StoryLinesReadAtTheStorysPrintSize) {
   }
   EXPECT_EQ(lines, 6);
   for (i32 slot = 0; slot < TXT_FONT_SLOTS; ++slot) TXT_FreeFont(TXT_Font(slot));
+}
+
+// Subtractive prints read a glyph's colour and alpha-blended prints its alpha, so the baked
+// faces carry their shapes in both. The full faces are pure white wherever a filtered
+// sample can meet coverage (within one texel of it), so alpha-blended text draws as if the
+// texture were white; the faces printed only subtractively carry the coverage itself.
+TEST(BakedFonts, GlyphShapesAreInTheColourAsInTheAlpha) {
+  const struct {
+    const char* name;
+    bool coverageIsColour;
+  } faces[] = {{"GAME", false}, {"ARIAL", false}, {"STORY", true}, {"COUNTER", true}};
+  for (const auto& face : faces) {
+    SCOPED_TRACE(face.name);
+    std::ifstream f(std::string(ZB_CONTENT_BUILD_DIR) + "/content/fonts/TEX_FONT_" + face.name + ".png",
+                    std::ios::binary);
+    std::vector<u8> png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    D3dDecodedImage img;
+    ASSERT_EQ(D3D_DecodeImage(png.data(), (u32)png.size(), &img), D3D_OK);
+    ASSERT_EQ(img.format, (u32)D3DFMT_A8R8G8B8);
+    const i32 w = (i32)img.width, h = (i32)img.height;
+    auto at = [&](i32 x, i32 y) { return &img.bits[((size_t)y * w + x) * 4]; };  // B, G, R, A
+    i32 wrong = 0, covered = 0, dark = 0;
+    for (i32 y = 0; y < h; y++)
+      for (i32 x = 0; x < w; x++) {
+        const u8* p = at(x, y);
+        if (p[0] != p[1] || p[1] != p[2]) wrong++;
+        covered += p[3] != 0;
+        dark += p[2] == 0;
+        if (face.coverageIsColour) {
+          wrong += p[2] != p[3];
+          continue;
+        }
+        bool near = false;
+        for (i32 dy = -1; dy <= 1; dy++)
+          for (i32 dx = -1; dx <= 1; dx++)
+            near |= x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h && at(x + dx, y + dy)[3] != 0;
+        wrong += p[2] != (near ? 255 : 0);
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(covered, w * h / 50);
+    EXPECT_GT(dark, w * h / 4);
+  }
 }
 
 }  // namespace

@@ -87,9 +87,57 @@ TEST_F(MeshTest, TheSixHundredthMeshRunsOutOfIds) {
     std::snprintf(name, sizeof name, "BFM_%d", i);
     ASSERT_EQ(MESH_Load(name, b.Heap(), (u32)b.bytes.size()), i);
   }
+  // A full table refuses both a load and a copy ("Ran out of MeshIDs"); row 0, the
+  // "none" row, takes neither, and the refused image stays the caller's.
   u8* extra = b.Heap();
-  EXPECT_EQ(MESH_Load("BFM_600", extra, (u32)b.bytes.size()), 0);  // "Ran out of MeshIDs", row 0
+  EXPECT_EQ(MESH_Load("BFM_600", extra, (u32)b.bytes.size()), 0);
   EXPECT_EQ(MESH_Find("BFM_600"), 0);
+  EXPECT_EQ(MESH_Copy(1, "BFM_COPY"), 0);
+  const MeshRecord* none = MESH_Get(0);
+  EXPECT_EQ(none->name[0], 0);
+  EXPECT_EQ(none->image, nullptr);
+  EXPECT_EQ(none->state, 0);
+  EXPECT_EQ(MESH_Count(), 600);
+  MEM_Free(extra, "test");
+}
+
+// Registration writes the material indices over bytes 384..423. A subset record laid
+// across them would change under the load (a high byte set turns two triangles into
+// 16,777,218), so the check refuses it; what a load keeps always passes the check.
+TEST_F(MeshTest, WhatALoadKeepsStillPassesTheCheck) {
+  const struct {
+    const char* what;
+    u32 subsetAt;
+    i32 namedA, namedB;  // the slots whose indices land on the counts' high bytes
+  } cases[] = {
+      {"subset at 385", 385, 2, 6},
+      {"subset at 381", 381, 1, 5},
+      {"subset after the header", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    MeshImageBuilder b;
+    if (c.subsetAt) {
+      const i32 sub[6] = {0, 2, 0, 4, 0, 6};
+      std::memcpy(&b.bytes[c.subsetAt], sub, 24);
+      b.Set(56, c.subsetAt);
+      std::strcpy(reinterpret_cast<char*>(&b.bytes[64 + c.namedA * 32]), "TEX_ROCK");
+      std::strcpy(reinterpret_cast<char*>(&b.bytes[64 + c.namedB * 32]), "TEX_ROCK");
+    }
+    u8* image = b.Heap();
+    char name[32];
+    std::snprintf(name, sizeof name, "BFM_%u", c.subsetAt);
+    i32 id = MESH_Load(name, image, (u32)b.bytes.size());
+    if (!id) {
+      EXPECT_NE(c.subsetAt, 0u) << c.what;  // an ordinary image is not refused
+      MEM_Free(image, "test");
+      continue;
+    }
+    const MeshRecord* m = MESH_Get(id);
+    EXPECT_TRUE(MESH_CheckImage(m->image, m->size, nullptr)) << c.what;
+    MeshSubsetInfo info;
+    std::memcpy(&info, m->image + m->layout.subsetOffset, sizeof info);
+    EXPECT_EQ(info.primitiveCount, 2) << c.what;
+  }
 }
 
 TEST_F(MeshTest, CopiesAndFrees) {

@@ -1,9 +1,16 @@
 // The level editor on a live board: level keys, typed move limits, cut and paste,
 // flips, saving and swapping level files, all inside a scratch data folder.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
+
+#include "core/files.h"
+#include "core/log.h"
+#include "platform/files.h"
 
 #include "core/input.h"
 #include "puzzle/view_edit.h"
@@ -25,18 +32,46 @@ void WriteFile(const std::string& path, const std::string& text) {
   f << text;
 }
 
+// Caps the size of every file this process writes while it lives (a write past it
+// fails instead of raising SIGXFSZ).
+class FileSizeCap {
+ public:
+  explicit FileSizeCap(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap = old_;
+    cap.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &cap);
+  }
+  ~FileSizeCap() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit old_;
+  void (*oldSignal_)(int);
+};
+
 class Editor : public ViewTest {
  protected:
   char dir[64] = "/tmp/zb_edit_XXXXXX";
-  std::string old;
+  std::string old, oldDataHome, levels;
+  EditorState oldEditor;
   void SetUp() override {
     ViewTest::SetUp();
+    oldEditor = EDIT_State;
     char cwd[1024];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     old = cwd;
     ASSERT_NE(mkdtemp(dir), nullptr);
     ASSERT_EQ(chdir(dir), 0);
-    GRID_LevelFolder();  // makes ./Levels
+    // The data folder (levels and log) inside the scratch folder, whatever ran before.
+    const char* home = std::getenv("XDG_DATA_HOME");
+    oldDataHome = home ? home : "";
+    setenv("XDG_DATA_HOME", dir, 1);
+    ASSERT_TRUE(APP_InitPaths("Zembricks"));
+    levels = PLAT_ToUtf8(GRID_LevelFolder());  // makes the Levels folder
     GRID_Play.editorFlag = 1;
     std::memset(&g_Keys, 0, sizeof g_Keys);
     std::memset(&g_Mouse, 0, sizeof g_Mouse);
@@ -46,6 +81,10 @@ class Editor : public ViewTest {
     Settle();
   }
   void TearDown() override {
+    LOG_Close(false);
+    EDIT_State = oldEditor;
+    if (oldDataHome.empty()) unsetenv("XDG_DATA_HOME");
+    else setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
     EXPECT_EQ(chdir(old.c_str()), 0);
     std::string cmd = std::string("rm -rf ") + dir;  // our own mkdtemp folder
     EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -58,7 +97,16 @@ class Editor : public ViewTest {
     g_Keys.modifiers = modifiers;
   }
   void HoverCell(i32 x, i32 y) { Frame(x + 0.5f, y + 0.5f, false, false); }
-  std::string Level(const char* id) { return ReadFile(std::string(dir) + "/Levels/" + id + ".lev"); }
+  std::string Level(const char* id) { return ReadFile(levels + "/" + id + ".lev"); }
+  std::string Log() {
+    LOG_Close(false);
+    return ReadFile(PLAT_ToUtf8(APP_DataDir()) + "/Log.txt");
+  }
+  // Twenty decals make a long level text.
+  static void AddDecals() {
+    for (i32 i = 0; i < GRID_MAX_DECALS; i++) GRID_Board.decals[i] = DecalRecord{1.5f, 1.0f, 1, 1, 0, 0, 1, 1, 1, 1, 0, 0};
+    GRID_Board.decalCount = GRID_MAX_DECALS;
+  }
 };
 
 TEST_F(Editor, TypedDigitsMakeATwoDigitLimitAndCountFromZeroOverAFrozenShape) {
@@ -132,7 +180,7 @@ TEST_F(Editor, SavedShippedLevelPassesTheLevelToolCheck) {
   const std::string src = ReadFile(std::string(ZB_SOURCE_DIR) + "/content/levels/E01.lev");
   ASSERT_TRUE(GRID_ParseLevel(src.data(), (u32)src.size())) << GRID_LevelError();
   ASSERT_TRUE(GRID_SaveLevel("E99"));
-  const std::string cmd = std::string(ZB_BINARY_DIR) + "/tools/leveltool check " + dir + "/Levels/E99.lev > /dev/null";
+  const std::string cmd = std::string(ZB_BINARY_DIR) + "/tools/leveltool check " + levels + "/E99.lev > /dev/null";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
@@ -167,6 +215,92 @@ TEST_F(Editor, TwentyFirstDecalIsRefused) {
   HoverCell(1, 1);
   EDIT_Update();
   EXPECT_EQ(GRID_Board.decalCount, GRID_MAX_DECALS);
+}
+
+TEST_F(Editor, LevelKeysLeaveNumbersThatDoNotFit) {
+  const struct {
+    const char* name;
+    i32 key;
+    const char* after;
+  } cases[] = {
+      {"T2147483647", 0x7B, "T2147483647"},  // F12: the next number would not fit
+      {"T2147483647", 0x7A, "T2147483646"},  // F11 still counts down
+      {"T99999999999", 0x7B, "T99999999999"},
+      {"T99999999999", 0x7A, "T99999999999"},
+      {"T5", 0x7B, "T06"},
+      {"Tx", 0x7B, "Tx"},
+  };
+  for (const auto& c : cases) {
+    std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "%s", c.name);
+    Key(c.key);
+    EDIT_LevelKeys();
+    EXPECT_STREQ(GRID_Play.levelName, c.after) << c.name;
+  }
+}
+
+TEST_F(Editor, RotationButtonsSnapAtTheEnds) {
+  const f32 kPi = 3.1415927f, kTwoPi = 6.2831853f;
+  const struct {
+    f32 from, step, to;
+  } cases[] = {
+      {0, -kPi / 4, kTwoPi},           // below 0 becomes 2π
+      {kPi / 8, -kPi / 4, kTwoPi},
+      {kTwoPi - 0.1f, kPi / 4, 0},     // above 2π becomes 0
+      {kTwoPi, kPi / 20, 0},
+      {kPi, kPi / 4, 1.25f * kPi},     // inside, a plain step
+      {kTwoPi, -kPi / 4, 1.75f * kPi},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(EDIT_TurnRotation(c.from, c.step), c.to, 1e-5f) << c.from << " " << c.step;
+}
+
+TEST_F(Editor, SavesWriteTheEditorsSeed) {
+  EDIT_State.seed = 4242;
+  GRID_Board.seed = 17;
+  EDIT_FlipBoard(1);  // test play saves the board first
+  EXPECT_EQ(Level("TestPlay").rfind("SEED 4242\n", 0), 0u) << Level("TestPlay");
+  EXPECT_EQ(GRID_Board.seed, 4242);
+}
+
+// A test play whose save fails says so and leaves the edited board in the editor
+// instead of playing the older TestPlay file.
+TEST_F(Editor, TestPlayWithAFailedSaveStaysOnTheBoard) {
+  WriteFile(levels + "/TestPlay.lev", "DIM 8 CUBE Metal 0 0 1 1 END");
+  AddDecals();
+  char text[GRID_LEVEL_TEXT_MAX];
+  const i32 size = GRID_FormatLevel(text, sizeof text);
+  ASSERT_GT(size, 1500);
+  const std::string flipped = "..RR\n....\nB..G\n";
+  {
+    FileSizeCap cap((rlim_t)size - 100);
+    EDIT_FlipBoard(1);
+  }
+  Settle();
+  EXPECT_EQ(Types(), flipped);
+  EXPECT_EQ(Level("TestPlay"), "DIM 8 CUBE Metal 0 0 1 1 END");
+  EXPECT_NE(Log().find("Editor : the board could not be saved for test play"), std::string::npos) << Log();
+}
+
+// Ctrl+F11/F12 whose second write fails leaves both level files as they were.
+TEST_F(Editor, AFailedSwapPutsBothLevelsBack) {
+  for (bool longerFirst : {true, false}) {
+    SCOPED_TRACE(longerFirst);
+    Board("R1R1....\n........\nG2....B3\n");
+    if (longerFirst) AddDecals();
+    ASSERT_TRUE(GRID_SaveLevel("T09"));
+    Board("........\n........\nR1R2R3R4\n");
+    if (!longerFirst) AddDecals();
+    ASSERT_TRUE(GRID_SaveLevel("T10"));
+    const std::string t09 = Level("T09"), t10 = Level("T10");
+    std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "T09");
+    {
+      FileSizeCap cap((t09.size() + t10.size()) / 2);  // the longer text does not fit
+      Key(0x7B, KEYMOD_CTRL);
+      EDIT_LevelKeys();
+    }
+    EXPECT_STREQ(GRID_Play.levelName, "T09");
+    EXPECT_EQ(Level("T09"), t09);
+    EXPECT_EQ(Level("T10"), t10);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Player profiles: the profile file both ways, the loader's choice of files and names,
 // creation that writes nothing until confirmed, removal, and the best-moves record.
+#include "core/files.h"
+#include "core/log.h"
 #include "core/registry.h"
 #include "core/text16.h"
 #include "core/token.h"
@@ -44,6 +46,16 @@ class ProfileTest : public testing::Test {
   bool Has(const std::string& file) { return access((players + "/" + file).c_str(), F_OK) == 0; }
   void Load() { PLR_LoadFolder(U16(players).c_str()); }
   std::u16string Name(i32 i) { return PLR_Get(i) ? std::u16string(PLR_Get(i)->name) : u"<none>"; }
+  // Loads with the log open in a scratch data folder; the log's text.
+  std::string LoadWithLog() {
+    TempDir install, data;
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    ScopedCwd cwd(install.path());
+    APP_InitPaths("Zembricks");
+    Load();
+    LOG_Close(false);
+    return ReadFile(data.path() + "/Ostlewick/Zembricks/Log.txt");
+  }
 
   TempDir dir, config;
   std::string players;
@@ -121,20 +133,25 @@ TEST_F(ProfileTest, LoaderChoosesFilesAndKeepsEachUnderItsOwnName) {
   Put("blank.plr", Nam(u""));
   Put("Ann.Plr", Nam(u"Ann"));
   Put("ann2.Plr", Nam(u"ANN"));           // the same name twice loads twice
-  Put("noname.plr", " VER 1 MUTE t");     // no name item at all
+  Put("anoname.plr", " VER 1 MUTE t");    // no name item at all
   Put("Cy.Plr.tmpAb12Cd", Nam(u"Cy"));    // left by an interrupted save
   Put("a.plr", Nam(u"Short"));            // a whole name of five letters is a profile
   Put(".plr", Nam(u"Dot"));               // four letters are not
+  Put("Dayplr", Nam(u"Day"));             // no dot is needed before the "plr"
+  Put("Xplr", Nam(u"Four"));              // but four letters are still too few
+  Put("Eve.plr.bak", Nam(u"Eve"));        // the name must end in it
+  Put(std::string(28, 'M') + ".Plr", Nam(u"Max"));   // 32 units: one too many
   Put(std::string(32, 'L') + ".Plr", Nam(u"Long"));  // 36 units: too long a file name
   symlink("/nonexistent/zb", (players + "/dead.plr").c_str());
   Load();
-  ASSERT_EQ(PLR_Count(), 6);
+  ASSERT_EQ(PLR_Count(), 7);
   EXPECT_EQ(Name(0), u"Short");
   EXPECT_EQ(Name(1), u"Ann");
   EXPECT_EQ(Name(2), u"ANN");
   EXPECT_EQ(Name(3), u"blank");
   EXPECT_EQ(Name(4), u"Bob");
-  EXPECT_EQ(Name(5), u"evil");
+  EXPECT_EQ(Name(5), u"Day");
+  EXPECT_EQ(Name(6), u"evil");
   EXPECT_EQ(PLR_Find(u"ann"), PLR_Get(1));
   EXPECT_EQ(PLR_Current(), PLR_Get(0));  // no CurrentPlayer yet: the first, and it is stored
   std::string stored;
@@ -144,12 +161,29 @@ TEST_F(ProfileTest, LoaderChoosesFilesAndKeepsEachUnderItsOwnName) {
   // Saving writes each profile over its own file and nowhere else.
   PLR_Get(4)->mute = 1;
   ASSERT_TRUE(PLR_WriteFile(PLR_Get(4)));
-  ASSERT_TRUE(PLR_WriteFile(PLR_Get(5)));
+  ASSERT_TRUE(PLR_WriteFile(PLR_Get(6)));
   EXPECT_FALSE(Has("Bob.Plr"));
   EXPECT_NE(Scrambled(ReadFile(players + "/bob.PLR")).find(" MUTE t"), std::string::npos);
   EXPECT_NE(Scrambled(ReadFile(players + "/evil.Plr")).find("NAM \"\"101 118 105 108 \""), std::string::npos);
   EXPECT_FALSE(Has("../../x.Plr"));
   EXPECT_TRUE(Has("Cy.Plr.tmpAb12Cd"));
+}
+
+// What the loader changes or leaves is said in the log, one line each.
+TEST_F(ProfileTest, LoaderLogsReplacedAndCutNamesAndUnreadProfiles) {
+  Put("a.Plr", Nam(u"../../x"));
+  Put("b.Plr", Nam(std::u16string(40, u'x')));
+  for (char c = 'c'; c <= 'i'; c++) Put(std::string(1, c) + ".Plr", Nam(U16(std::string(1, c) + "x")));
+  const std::string log = LoadWithLog();
+  ASSERT_EQ(PLR_Count(), 7);
+  EXPECT_EQ(Name(0), u"a");
+  EXPECT_EQ(Name(1), std::u16string(31, u'x'));
+  const char* lines[] = {
+      "PLR_LoadAll : a.Plr holds a name that cannot name a file; the profile takes the file's name",
+      "PLR_ReadFile : a name of 40 units cut to 31 in ",
+      "PLR_LoadAll : 2 profile files beyond the first 7 left unread",
+  };
+  for (const char* line : lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 TEST_F(ProfileTest, BeyondSevenTheRestStayUntouchedAndCountAsTaken) {

@@ -132,6 +132,27 @@ TEST_F(SplashTest, ClickSkipsTheRestOfTheLogo) {
   EXPECT_EQ(g_Mouse.leftPressed, 0);  // the click is not left over for the first screen
 }
 
+// Clicks made while the splash and the loading bar ran, even ones no frame has seen yet,
+// are not left over for the first screen; a button still held stays held.
+TEST_F(SplashTest, ForgottenInputLeavesNoClickWaiting) {
+  struct { const char* name; std::vector<u32> messages; u8 held; } cases[] = {
+      {"a click", {WM_LBUTTONDOWN, WM_LBUTTONUP}, 0},
+      {"a press", {WM_LBUTTONDOWN}, 1},
+      {"two clicks", {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}, 0},
+  };
+  for (const auto& c : cases) {
+    MOUSE_Reset();
+    for (u32 m : c.messages) MOUSE_OnButton(m);
+    SPLASH_ForgetInput();
+    for (int frame = 0; frame < 3; frame++) {
+      MOUSE_Update();
+      EXPECT_EQ(g_Mouse.leftPressed, 0) << c.name << " frame " << frame;
+    }
+    EXPECT_EQ(g_Mouse.leftDown, c.held) << c.name;
+  }
+  MOUSE_Reset();
+}
+
 TEST_F(SplashTest, CloseRequestStopsTheSplash) {
   ASSERT_TRUE(PLAT_ScriptLoadText("40 close\n"));
   EXPECT_FALSE(SPLASH_Run());

@@ -57,6 +57,20 @@ bool ItemCentre(const std::string& page, const char* item, Point* out) {
   return false;
 }
 
+bool ButtonCentre(const std::string& page, int id, Point* out) {
+  std::string text = ReadText(Manifest()[page]);
+  PAG_ResetAll();
+  PAG_Select(0);
+  PAG_Parse(text.data(), (u32)text.size());
+  const PageRecord* record = PAG_Slot(0);
+  for (i32 i = 0; i < record->textCount; i++)
+    if (record->texts[i].buttonId == id) {
+      *out = {record->texts[i].x, record->texts[i].y};
+      return true;
+    }
+  return false;
+}
+
 float ItemSizeY(const std::string& page, const char* item) {
   Point unused;
   if (!ItemCentre(page, item, &unused)) return 0.0f;

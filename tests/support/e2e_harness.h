@@ -34,6 +34,9 @@ struct Point {
 // An item's centre on a built page as the game reads it; false when the page has no
 // such item.
 bool ItemCentre(const std::string& page, const char* item, Point* out);
+// The centre of the text button with that id on a built page (for buttons the page
+// gives no name); false when there is none.
+bool ButtonCentre(const std::string& page, int id, Point* out);
 // The height of a text item (0 when there is none).
 float ItemSizeY(const std::string& page, const char* item);
 

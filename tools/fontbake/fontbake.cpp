@@ -1,12 +1,17 @@
-// fontbake: renders a TrueType font into a texture atlas (white glyphs, coverage in
-// alpha, PNG) and writes the glyph file the text module reads.
+// fontbake: renders a TrueType font into a texture atlas (coverage in alpha, PNG) and
+// writes the glyph file the text module reads.
 //
 //   fontbake <font.ttf> <texture size> <line height> <out.png> <out.txt> [<text> <width>]
 //
+// The subtractive blend reads the colour and ignores alpha, so the glyph shapes are in
+// the colour too. A full face is white on every texel within one texel of coverage and
+// black elsewhere: a filtered sample that has any alpha then reads pure white, so
+// alpha-blended text looks as it would with white everywhere.
+//
 // With a text file, only the characters it uses are baked (with the space and '?'), for
-// a face that prints one known text large in subtractive ink (the coverage is then in the
-// colour as well); width stretches the glyphs sideways, for a text that is drawn
-// narrower than it is tall.
+// a face that prints one known text large in subtractive ink (the colour is then the
+// coverage itself, for soft edges); width stretches the glyphs sideways, for a text that
+// is drawn narrower or wider than the face.
 //
 // The line height is the font table's (a fraction of the texture height). The largest
 // pixel size at which every character fits the texture, with a glyph cell no taller
@@ -125,20 +130,29 @@ int CellHeight(const std::vector<BakedGlyph>& glyphs) {
   return top + bottom;
 }
 
-// With coverageInColour the colour carries the coverage too (black around the glyphs), for
-// a face printed subtractively: that blend reads the colour and ignores alpha.
+// With coverageInColour the colour is the coverage (black around the glyphs); else it is
+// white wherever the 3 x 3 texels about a texel hold any coverage, black elsewhere.
 bool WritePng(const char* path, int size, const std::vector<BakedGlyph>& glyphs, bool coverageInColour) {
   std::vector<unsigned char> rgba(size_t(size) * size * 4, 0);
-  if (!coverageInColour)
-    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
   for (const BakedGlyph& g : glyphs)
     for (int r = 0; r < g.h; ++r)
-      for (int c = 0; c < g.w; ++c) {
-        unsigned char* p = &rgba[(size_t(g.y + r) * size + g.x + c) * 4];
-        const unsigned char a = g.alpha[size_t(r) * g.w + c];
-        p[3] = a;
-        if (coverageInColour) p[0] = p[1] = p[2] = a;
+      for (int c = 0; c < g.w; ++c)
+        rgba[(size_t(g.y + r) * size + g.x + c) * 4 + 3] = g.alpha[size_t(r) * g.w + c];
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      unsigned char* p = &rgba[(size_t(y) * size + x) * 4];
+      unsigned char v = p[3];
+      if (!coverageInColour) {
+        v = 0;
+        for (int dy = -1; dy <= 1 && !v; ++dy)
+          for (int dx = -1; dx <= 1 && !v; ++dx) {
+            const int yy = y + dy, xx = x + dx;
+            if (yy >= 0 && yy < size && xx >= 0 && xx < size && rgba[(size_t(yy) * size + xx) * 4 + 3])
+              v = 255;
+          }
       }
+      p[0] = p[1] = p[2] = v;
+    }
   return D3D_WritePng(path, rgba.data(), size, size);
 }
 
