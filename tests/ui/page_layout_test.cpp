@@ -434,6 +434,25 @@ TEST_F(PageLayoutTest, EveryShippedTextIsTallEnoughToRead) {
   }
 }
 
+// The tutorial's info pages sit in the strip between the HUD's panels and stay drawn
+// under the pages that open over a level, so those pages end above the strip.
+TEST_F(PageLayoutTest, PagesOverALevelEndAboveTheInfoStrip) {
+  f32 stripTop = H;
+  for (const auto& entry : manifest_) {
+    if (entry.first.rfind("PAG_TUT", 0) != 0) continue;
+    LoadShown(entry.first);
+    if (HasFatalFailure()) return;
+    for (const ItemLayout& a : Layout(entry.first)) stripTop = std::min(stripTop, a.drawn.y0);
+  }
+  ASSERT_LT(stripTop, H) << "no info pages";
+  for (const std::string page : {"PAG_PAUSE", "PAG_COMPLETE"}) {
+    LoadShown(page);
+    if (HasFatalFailure()) return;
+    for (const ItemLayout& a : Layout(page))
+      EXPECT_LE(a.drawn.y1, stripTop) << a.what << " " << a.drawn << " reaches into the info strip from y " << stripTop;
+  }
+}
+
 TEST_F(PageLayoutTest, NoOptionsControlSitsWhereThePointerLandsAfterADisplayChange) {
   LoadShown("PAG_OPTIONS");
   for (const ItemLayout& a : Layout("PAG_OPTIONS"))
