@@ -453,6 +453,37 @@ TEST_F(PageLayoutTest, PagesOverALevelEndAboveTheInfoStrip) {
   }
 }
 
+// A lone check box reads as one with its label only when it stands beside it; the
+// options page's rows form columns of labels and controls and are left to the column.
+TEST_F(PageLayoutTest, ALoneCheckBoxStandsBesideItsLabel) {
+  constexpr f32 kMaxGapPixels = 40.0f;
+  i32 checked = 0;
+  for (const auto& entry : manifest_) {
+    if (!IsShippedPage(entry.first)) continue;
+    LoadShown(entry.first);
+    if (HasFatalFailure()) return;
+    const PageRecord* p = PAG_Current();
+    i32 controls = 0;
+    for (i32 i = 0; i < p->textCount; ++i)
+      controls += !p->texts[i].hidden && (p->texts[i].buttonId == PAG_ROLE_CHECKBOX || p->texts[i].buttonId == PAG_ROLE_SLIDER);
+    if (controls != 1) continue;
+    const std::vector<ItemLayout> items = Layout(entry.first);
+    for (const ItemLayout& box : items) {
+      if (!box.widget || box.parts.empty()) continue;
+      const ItemLayout* label = nullptr;  // the plain text on the box's row, to its left
+      for (const ItemLayout& t : items)
+        if (!t.widget && !t.panel && t.drawn.x1 <= box.drawn.x0 && t.drawn.Cy() > box.drawn.y0 && t.drawn.Cy() < box.drawn.y1 &&
+            (!label || t.drawn.x1 > label->drawn.x1))
+          label = &t;
+      if (!label) continue;
+      ++checked;
+      EXPECT_LE(box.drawn.x0 - label->drawn.x1, kMaxGapPixels) << box.what << " " << box.drawn << " stands far from "
+                                                              << label->what << " " << label->drawn;
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
 TEST_F(PageLayoutTest, NoOptionsControlSitsWhereThePointerLandsAfterADisplayChange) {
   LoadShown("PAG_OPTIONS");
   for (const ItemLayout& a : Layout("PAG_OPTIONS"))
