@@ -199,7 +199,9 @@ TEST_F(TourRun, EveryScreenPicturedIntoOneSheet) {
     s.Key("Escape", 30);
     if (i == 1) {
       Snap(s, "pause", "pause");
-      s.Click(At(pause, "howto"), 40);
+      // The first demonstration fades in during its first second; two seconds in, its gem
+      // shows at full strength with the mouse icon just over it.
+      s.Click(At(pause, "howto"), 120);
       Snap(s, "howto1", "how to play 1");
       s.Click(At(how1, "next"), 40);
       Snap(s, "howto2", "how to play 2");
