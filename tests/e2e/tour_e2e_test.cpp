@@ -184,6 +184,9 @@ TEST_F(TourRun, EveryScreenPicturedIntoOneSheet) {
   Play(s, boards[0], first);
   Snap(s, "level_t01", "T01, theme 2, one move");
   Play(s, boards[0], rest);
+  // The page as a player sees it on the way to its button: the beetle follows the
+  // pointer onto "Continue".
+  s.Move(At(complete, "ok"), s.Frame() + 30);
   s.Wait(100);  // five passing checks, then the page waits a second
   Snap(s, "complete", "completion");
   s.Click(At(complete, "ok"));
