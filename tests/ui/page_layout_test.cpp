@@ -435,7 +435,8 @@ TEST_F(PageLayoutTest, EveryShippedTextIsTallEnoughToRead) {
 }
 
 // The tutorial's info pages sit in the strip between the HUD's panels and stay drawn
-// under the pages that open over a level, so those pages end above the strip.
+// under the pages that open over a level (the pause page, the options opened from it,
+// the completion page), so those pages end above the strip.
 TEST_F(PageLayoutTest, PagesOverALevelEndAboveTheInfoStrip) {
   f32 stripTop = H;
   for (const auto& entry : manifest_) {
@@ -445,7 +446,7 @@ TEST_F(PageLayoutTest, PagesOverALevelEndAboveTheInfoStrip) {
     for (const ItemLayout& a : Layout(entry.first)) stripTop = std::min(stripTop, a.drawn.y0);
   }
   ASSERT_LT(stripTop, H) << "no info pages";
-  for (const std::string page : {"PAG_PAUSE", "PAG_COMPLETE"}) {
+  for (const std::string page : {"PAG_PAUSE", "PAG_OPTIONS", "PAG_COMPLETE"}) {
     LoadShown(page);
     if (HasFatalFailure()) return;
     for (const ItemLayout& a : Layout(page))
