@@ -184,6 +184,9 @@ TEST_F(TourRun, EveryScreenPicturedIntoOneSheet) {
   Play(s, boards[0], first);
   Snap(s, "level_t01", "T01, theme 2, one move");
   Play(s, boards[0], rest);
+  // The page as a player sees it on the way to its button: the beetle follows the
+  // pointer onto "Continue".
+  s.Move(At(complete, "ok"), s.Frame() + 30);
   s.Wait(100);  // five passing checks, then the page waits a second
   Snap(s, "complete", "completion");
   s.Click(At(complete, "ok"));
@@ -199,7 +202,9 @@ TEST_F(TourRun, EveryScreenPicturedIntoOneSheet) {
     s.Key("Escape", 30);
     if (i == 1) {
       Snap(s, "pause", "pause");
-      s.Click(At(pause, "howto"), 40);
+      // The first demonstration fades in during its first second; two seconds in, its gem
+      // shows at full strength with the mouse icon just over it.
+      s.Click(At(pause, "howto"), 120);
       Snap(s, "howto1", "how to play 1");
       s.Click(At(how1, "next"), 40);
       Snap(s, "howto2", "how to play 2");

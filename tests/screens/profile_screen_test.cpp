@@ -4,6 +4,8 @@
 #include "screen_fixture.h"
 #include <sys/stat.h>
 
+#include <cmath>
+
 namespace {
 
 class ProfileScreenTest : public ScreenTest {
@@ -61,6 +63,49 @@ TEST_F(ProfileScreenTest, CreateGivesWayAtSevenProfiles) {
     Click(0, "create");
     EXPECT_EQ(PLR_Creating() != nullptr, count < 7);
     EXPECT_EQ(PLR_Count(), count < 7 ? count + 1 : count);
+  }
+}
+
+// The selection page grows with the list: from one profile to the most there can be,
+// its frames stay on the screen and apart, every name lies inside the list's frame and
+// no two names answer the mouse at the same height.
+TEST_F(ProfileScreenTest, SelectionPageKeepsTheWholeListTidyUpToSevenProfiles) {
+  constexpr f32 kStud = 0.027f;   // the window frame's corner studs reach past its edge
+  constexpr f32 kInset = 0.047f;  // and its edge line reaches inside
+  constexpr f32 kHover = 0.025f;  // a name answers this far above and below its line
+  const char16_t* names[] = {u"A", u"B", u"C", u"D", u"E", u"F", u"G"};
+  for (i32 count : {1, 4, 7}) {
+    SCOPED_TRACE(count);
+    FreshProfiles();
+    for (i32 i = 0; i < count; i++) ASSERT_NE(MakeProfile(names[i]), nullptr);
+    PAG_ResetAll();  // the page is laid out for the count when it is loaded
+    STATE_Set(STATE_PROFILES, false, false);
+    Frame();
+    const PageRecord* page = PAG_Slot(0);
+    const PageTextItem* name = PAG_FindText("name", 0);
+    const PagePictureItem* list = PAG_FindPicture("box1", 0);
+    ASSERT_TRUE(page && name && list);
+    for (i32 i = 0; i < page->pictureCount; i++) {
+      const PagePictureItem& a = page->pictures[i];
+      EXPECT_GE(a.y - a.halfH - kStud, 0.0f) << a.name;
+      EXPECT_LE(a.y + a.halfH + kStud, 1.0f) << a.name;
+      for (i32 j = i + 1; j < page->pictureCount; j++) {
+        const PagePictureItem& b = page->pictures[j];
+        EXPECT_GE(std::fabs(a.y - b.y), a.halfH + b.halfH + 2 * kStud) << a.name << " runs into " << b.name;
+      }
+    }
+    for (i32 i = 0; i < page->textCount; i++) {
+      const PageTextItem& t = page->texts[i];
+      EXPECT_GE(t.y - t.halfH, 0.0f) << t.name;
+      EXPECT_LE(t.y + t.halfH, 1.0f) << t.name;
+    }
+    const f32 step = name->sizeY * 0.075f;
+    EXPECT_GE(step, 2 * kHover) << "neighbouring names answer at the same height";
+    for (i32 i = 0; i < count; i++) {
+      const f32 y = name->y + (f32)i * step;
+      EXPECT_GE(y - kHover, list->y - list->halfH + kInset) << "name " << i;
+      EXPECT_LE(y + kHover, list->y + list->halfH - kInset) << "name " << i;
+    }
   }
 }
 

@@ -434,6 +434,57 @@ TEST_F(PageLayoutTest, EveryShippedTextIsTallEnoughToRead) {
   }
 }
 
+// The tutorial's info pages sit in the strip between the HUD's panels and stay drawn
+// under the pages that open over a level (the pause page, the options opened from it,
+// the completion page), so those pages end above the strip.
+TEST_F(PageLayoutTest, PagesOverALevelEndAboveTheInfoStrip) {
+  f32 stripTop = H;
+  for (const auto& entry : manifest_) {
+    if (entry.first.rfind("PAG_TUT", 0) != 0) continue;
+    LoadShown(entry.first);
+    if (HasFatalFailure()) return;
+    for (const ItemLayout& a : Layout(entry.first)) stripTop = std::min(stripTop, a.drawn.y0);
+  }
+  ASSERT_LT(stripTop, H) << "no info pages";
+  for (const std::string page : {"PAG_PAUSE", "PAG_OPTIONS", "PAG_COMPLETE"}) {
+    LoadShown(page);
+    if (HasFatalFailure()) return;
+    for (const ItemLayout& a : Layout(page))
+      EXPECT_LE(a.drawn.y1, stripTop) << a.what << " " << a.drawn << " reaches into the info strip from y " << stripTop;
+  }
+}
+
+// A lone check box reads as one with its label only when it stands beside it; the
+// options page's rows form columns of labels and controls and are left to the column.
+TEST_F(PageLayoutTest, ALoneCheckBoxStandsBesideItsLabel) {
+  constexpr f32 kMaxGapPixels = 40.0f;
+  i32 checked = 0;
+  for (const auto& entry : manifest_) {
+    if (!IsShippedPage(entry.first)) continue;
+    LoadShown(entry.first);
+    if (HasFatalFailure()) return;
+    const PageRecord* p = PAG_Current();
+    i32 controls = 0;
+    for (i32 i = 0; i < p->textCount; ++i)
+      controls += !p->texts[i].hidden && (p->texts[i].buttonId == PAG_ROLE_CHECKBOX || p->texts[i].buttonId == PAG_ROLE_SLIDER);
+    if (controls != 1) continue;
+    const std::vector<ItemLayout> items = Layout(entry.first);
+    for (const ItemLayout& box : items) {
+      if (!box.widget || box.parts.empty()) continue;
+      const ItemLayout* label = nullptr;  // the plain text on the box's row, to its left
+      for (const ItemLayout& t : items)
+        if (!t.widget && !t.panel && t.drawn.x1 <= box.drawn.x0 && t.drawn.Cy() > box.drawn.y0 && t.drawn.Cy() < box.drawn.y1 &&
+            (!label || t.drawn.x1 > label->drawn.x1))
+          label = &t;
+      if (!label) continue;
+      ++checked;
+      EXPECT_LE(box.drawn.x0 - label->drawn.x1, kMaxGapPixels) << box.what << " " << box.drawn << " stands far from "
+                                                              << label->what << " " << label->drawn;
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
 TEST_F(PageLayoutTest, NoOptionsControlSitsWhereThePointerLandsAfterADisplayChange) {
   LoadShown("PAG_OPTIONS");
   for (const ItemLayout& a : Layout("PAG_OPTIONS"))
