@@ -27,6 +27,11 @@ class GlDeviceTest : public testing::Test {
     ASSERT_NE(DEV_Device(), nullptr);
     g_Display = {1, 800, 600, 0, 0};
     ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
+    // The render modes a test left set, and the cache of what the device holds.
+    RND_ResetCache();
+    RND_SetBlend(0);
+    RND_SetClamp(0);
+    RND_SetCull(true);
     MEM_F_Reset();
     TEX_ReleaseAll();
     TEX_Reset();
