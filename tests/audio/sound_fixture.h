@@ -38,6 +38,9 @@ struct SoundBank : ::testing::Test {
     SND_SetMusicVolume(1.0f);
   }
   void TearDown() override {
+    // Neither a track nor an MP3 window outlives the bank its test played them on.
+    MP3_Stop();
+    MUSIC_Reset();
     SND_Reset();
     SND_Destroy();
     PLAT_SetCurrentDir(oldDir.c_str());

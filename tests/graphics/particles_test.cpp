@@ -27,7 +27,10 @@ class ParticleTest : public testing::Test {
     PFX_Init();
     RAND_Seed(1234);
   }
-  void TearDown() override { PFX_Clear(); }
+  void TearDown() override {
+    PFX_Clear();
+    MTL_FreeAll();  // the materials the effects made; the next SetUp only forgets them
+  }
 
   static i32 Load(const char* name, const PfxBuilder& b) {
     data_.push_back(b.Build());

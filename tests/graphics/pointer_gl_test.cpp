@@ -27,7 +27,10 @@ class PointerTest : public testing::TestWithParam<bool> {
       ASSERT_TRUE(PLAT_ScriptLoadText("100000 close\n"));
     }
     ASSERT_TRUE(PLAT_WindowInit());
-    g_App.window = PLAT_CreateWindow("pointer", 0, 0, 1, 1, WS_POPUP, Proc);
+    // One window for every run of the test: the window table is small, and the device
+    // made on a window needs it for as long as it lives.
+    static WindowHandle window = PLAT_CreateWindow("pointer", 0, 0, 1, 1, WS_POPUP, Proc);
+    g_App.window = window;
     ASSERT_NE(g_App.window, nullptr);
     D3D_SetObjectForTests(nullptr);
     g_Display = {1, 800, 600, 0, 0};

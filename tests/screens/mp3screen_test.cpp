@@ -29,6 +29,7 @@ class Mp3ScreenTest : public testing::Test {
   void TearDown() override {
     MP3_Stop();
     setenv("HOME", oldHome.c_str(), 1);
+    MP3_Stop();  // a track a test started is closed before the state is put back
     MP3_State()->playing = 0;
     *MP3_State() = saved;
   }

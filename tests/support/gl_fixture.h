@@ -15,18 +15,31 @@
 class GlDeviceTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    MEM_F_Init();
+    static bool frameReady = false;  // the frame buffer is made once a process
+    if (!frameReady) MEM_F_Init();
+    frameReady = true;
     MATRIX_InitIdentity();
     QUAD_Reset();
     g_Display = {1, 800, 600, 0, 0};
     D3D_SetObjectForTests(nullptr);
     ASSERT_EQ(DEV_GameInit(), D3D_OK);
   }
+  // The next suite makes a device of its own: nothing made on this one may outlive it.
+  static void TearDownTestSuite() {
+    TEX_ReleaseAll();
+    TEX_Reset();
+    MTL_FreeAll();
+  }
   // Call under ASSERT_NO_FATAL_FAILURE: the device back in its test mode, no content.
   static void ResetDevice() {
     ASSERT_NE(DEV_Device(), nullptr);
     g_Display = {1, 800, 600, 0, 0};
     ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
+    // The render modes a test left set, and the cache of what the device holds.
+    RND_ResetCache();
+    RND_SetBlend(0);
+    RND_SetClamp(0);
+    RND_SetCull(true);
     MEM_F_Reset();
     TEX_ReleaseAll();
     TEX_Reset();

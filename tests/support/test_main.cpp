@@ -74,11 +74,9 @@ int main(int argc, char** argv) {
 }
 
 // The GL driver that SDL loads for its window keeps an allocation for the life of the
-// process and is unloaded before the leak check can name it: suppress leaks whose
-// stacks pass through SDL or the driver (full stacks needed to see SDL's frames).
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
-  return "fast_unwind_on_malloc=0";
-}
+// process: suppress leaks whose stacks pass through SDL or the driver. Allocation
+// stacks stay on the fast unwinder: the slow one, run inside malloc, deadlocks when
+// the software GL driver's compiler allocates while the unwinder holds its own lock.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
   return "leak:libSDL2\nleak:libEGL\nleak:libGLX\nleak:libgallium\nleak:dri.so\n";
 }
