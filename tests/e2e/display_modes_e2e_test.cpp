@@ -40,17 +40,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDesktopW = 1600, kDesktopH = 900;  // wider than 4:3, so full screen has bars
 constexpr int kSettleSeconds = 20;                // the window manager's answer to a change
 
-std::string FindTool(const char* name) {
-  const char* path = getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const fs::path p = fs::path(dir.empty() ? "." : dir) / name;
-    if (access(p.c_str(), X_OK) == 0) return p.string();
-  }
-  return "";
-}
-
 // Starts a program with its output going to `log` (and with fd 3 = `fd3` when set).
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const fs::path& log,
             int fd3 = -1) {

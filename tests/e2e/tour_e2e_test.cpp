@@ -84,17 +84,6 @@ Script Started() {
   return s;
 }
 
-std::string FindTool(const char* name) {
-  const char* path = getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const fs::path p = fs::path(dir.empty() ? "." : dir) / name;
-    if (access(p.c_str(), X_OK) == 0) return p.string();
-  }
-  return "";
-}
-
 // The sheet: the pictures at half size, four a row, each named under it. Drawn from an
 // SVG by the same rasteriser that makes the game's art.
 constexpr int kColumns = 4, kTileW = 400, kTileH = 300, kLabelH = 28;

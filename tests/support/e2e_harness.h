@@ -22,6 +22,8 @@ namespace e2e {
 namespace fs = std::filesystem;
 
 std::string ReadText(const fs::path& p);
+// A program's full path found through PATH; empty when it is not there.
+std::string FindTool(const char* name);
 void WriteText(const fs::path& p, const std::string& text);
 
 // The built main archive's entries: content id -> the file that was packed.
