@@ -5,6 +5,9 @@
 # short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The set-up path itself first, with stand-ins for the package tools: it needs nothing
+# that the install below provides.
+[ -n "${ZB_SKIP_SETUP_TEST:-}" ] || tests/setup/install_path_test.sh
 source deps/setup.sh
 zb_install_packages
 jobs=$(nproc)
