@@ -1,10 +1,12 @@
 #include "audio/dsutil.h"
 
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "core/error.h"
 #include "core/memory.h"
+#include "core/random.h"
 
 void WaveFile::OpenMemory(const u8* pcm, u32 size, const DsWaveFormat& fmt) {
   format = fmt;  // a copy: the caller's record may be a temporary
@@ -32,10 +34,17 @@ DsResult WaveFile::Read(u8* destination, u32 size, u32* read) {
 DsResult WaveFile::Close() { return DS_OK; }
 
 Sound::Sound(DsBuffer** array, u32 size, u32 bufferCount, WaveFile* reader) {
-  buffers = (DsBuffer**)MEM_AllocZero(bufferCount * (u32)sizeof(DsBuffer*), "Sound");
-  std::memcpy(buffers, array, bufferCount * sizeof(DsBuffer*));
   bufferSize = size;
   wave = reader;
+  buffers = (DsBuffer**)MEM_AllocZero(bufferCount * (u32)sizeof(DsBuffer*), "Sound");
+  if (!buffers) {
+    // Out of memory (already reported): a sound without buffers that plays nothing.
+    for (u32 i = 0; i < bufferCount; ++i)
+      if (array[i]) DSB_Release(array[i]);
+    count = 0;
+    return;
+  }
+  std::memcpy(buffers, array, bufferCount * sizeof(DsBuffer*));
   count = bufferCount;
   // The duplicates share buffer 0's memory.
   FillBufferWithSound(buffers[0], false);
@@ -46,7 +55,7 @@ Sound::Sound(DsBuffer** array, u32 size, u32 bufferCount, WaveFile* reader) {
 Sound::~Sound() {
   for (u32 i = 0; i < count; ++i)
     if (buffers && buffers[i]) DSB_Release(buffers[i]);
-  MEM_Free(buffers, "~Sound");
+  if (buffers) MEM_Free(buffers, "~Sound");
   buffers = nullptr;
   if (wave) {
     wave->Close();
@@ -54,19 +63,6 @@ Sound::~Sound() {
     wave = nullptr;
   }
 }
-
-namespace {
-// Which copy to restart comes from a sequence of its own: whether every copy still plays
-// depends on the sound device's clock, and drawing from the game's sequence here would
-// shift everything drawn after it (a scripted run would not repeat its pictures).
-u32 NextCopyDraw() {
-  static u32 state = 0x9E3779B9u;
-  state ^= state << 13;
-  state ^= state >> 17;
-  state ^= state << 5;
-  return state;
-}
-}  // namespace
 
 DsBuffer* Sound::GetFreeBuffer() {
   if (!buffers) return nullptr;
@@ -77,7 +73,7 @@ DsBuffer* Sound::GetFreeBuffer() {
     if (!(status & DSBSTATUS_PLAYING)) return buffers[i];
   }
   // Every copy plays: restart one of them.
-  return buffers[NextCopyDraw() % count];
+  return buffers[(u32)RAND_Draw() % count];
 }
 
 DsResult Sound::RestoreBuffer(DsBuffer* buffer, bool* restored) {
@@ -236,8 +232,16 @@ DsResult SoundManager::CreateFromMemory(Sound** out, const u8* data, u32 size, c
                                         u32 flags, DsGuid algorithm, u32 count) {
   if (!device) return DSE_NOTINITIALIZED;
   if (!out || !data || !format || count == 0) return DSE_INVALIDARG;
-  DsBuffer** array = (DsBuffer**)MEM_AllocZero(count * (u32)sizeof(DsBuffer*), "CreateFromMemory");
-  WaveFile* wave = new WaveFile;
+  // A count whose array does not fit the allocator's size is out of memory too.
+  const u64 arrayBytes = (u64)count * sizeof(DsBuffer*);
+  DsBuffer** array =
+      arrayBytes <= 0xFFFFFFFFu ? (DsBuffer**)MEM_AllocZero((u32)arrayBytes, "CreateFromMemory") : nullptr;
+  if (!array) return DSE_OUTOFMEMORY;
+  WaveFile* wave = new (std::nothrow) WaveFile;
+  if (!wave) {
+    MEM_Free(array, "CreateFromMemory");
+    return DSE_OUTOFMEMORY;
+  }
   wave->OpenMemory(data, size, *format);
   DsBufferDesc desc{DS_BUFFERDESC_SIZE, flags, size, 0, format, algorithm};
   DsResult hr = DS_CreateSoundBuffer(device, &desc, &array[0]);
@@ -257,7 +261,16 @@ DsResult SoundManager::CreateFromMemory(Sound** out, const u8* data, u32 size, c
       return hr;
     }
   }
-  *out = new Sound(array, size, count, wave);
+  Sound* sound = new (std::nothrow) Sound(array, size, count, wave);
+  if (!sound) {
+    for (u32 i = 0; i < count; ++i) DSB_Release(array[i]);
+    delete wave;
+  }
   MEM_Free(array, "CreateFromMemory");
+  if (!sound || !sound->buffers) {
+    delete sound;  // its buffers went back already; it takes the reader with it
+    return DSE_OUTOFMEMORY;
+  }
+  *out = sound;
   return DS_OK;
 }

@@ -255,11 +255,12 @@ void DEV_SetViewport(i32 width, i32 height) {
 
 void DEV_Clear(bool depthToo, i32 r, i32 g, i32 b) {
   if (!s_device) return;
-  bool colour = r != -1 && g != -1 && b != -1;
+  // The hole test replaces the colour first, so even a depth-only clear paints the target.
   if (g_Config.testForHoles) {
     i32 k = (i32)(g_Time.gameClock * 10.0f);
     r = 255, g = (k % 2 == 0) ? 255 : 0, b = (k % 2 == 0) ? 0 : 255;
   }
+  bool colour = r != -1 && g != -1 && b != -1;
   u32 c = 0xFF000000u | (u32)(r & 255) << 16 | (u32)(g & 255) << 8 | (u32)(b & 255);
   if (depthToo && colour) s_device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, c, 1.0f, 0);
   else if (depthToo) s_device->Clear(D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);

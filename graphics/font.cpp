@@ -449,17 +449,20 @@ const FontTableRow* TXT_FontTable() { return kFontTable; }
 namespace {
 
 // Measures text that has been through TXT_Get, with sizes already scaled by the font.
+// Positions: the pen x before every glyph and space, each line from 0 again, and after
+// the last line the x after its last character, then -1.
 void MeasureLines(const FontRecord* f, const char16_t* text, f32 sizeX, f32 sizeY,
                   f32* width, f32* height, f32* positions, i32 capacity) {
   char align = 'l';
   i32 n = 0;  // positions written
   i32 start = 0;
+  f32 x = 0.0f;
   for (;;) {
     const f32 startSx = sizeX, startSy = sizeY;
     Line line = LayoutLine(f, text, start, s_Text.w, &sizeX, &sizeY, &align, true);
     if (positions) {
-      // Pen positions: every glyph and space of the line, then the x after it.
-      f32 sx = startSx, sy = startSy, x = 0.0f;
+      f32 sx = startSx, sy = startSy;
+      x = 0.0f;
       for (i32 i = start; i < line.end;) {
         char16_t c = text[i];
         if (c == u'\r' || c == u'\n') {
@@ -475,13 +478,15 @@ void MeasureLines(const FontRecord* f, const char16_t* text, f32 sizeX, f32 size
         x += sx * GlyphFor(f, c)->advance;
         ++i;
       }
-      if (n < capacity - 1) positions[n++] = x;
-      positions[n] = -1.0f;
     }
     if (width && line.width > *width) *width = line.width;
     if (height) *height += sizeY * f->lineHeight;
-    if (line.noBreak || line.last) return;
+    if (line.noBreak || line.last) break;
     start = line.next;
+  }
+  if (positions) {
+    if (n < capacity - 1) positions[n++] = x;
+    positions[n] = -1.0f;
   }
 }
 

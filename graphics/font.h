@@ -86,8 +86,8 @@ struct TextHooks {
 void TXT_SetHooks(const TextHooks& hooks);
 
 // Widest line, summed line heights and, with positions (room for capacity floats, at
-// least 2), the pen x before every glyph and space, each line closed by the x after it,
-// the whole list ended by -1. The text goes through TXT_Get, so it may grow: what does
+// least 2), the pen x before every glyph and space (each line from 0 again), then the x
+// after the last character and -1. The text goes through TXT_Get, so it may grow: what does
 // not fit in capacity is left out and the list is still ended.
 void TXT_Measure(const char16_t* text, f32 sizeX, f32 sizeY, f32* width, f32* height,
                  f32* positions, i32 capacity);

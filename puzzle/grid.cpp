@@ -228,14 +228,15 @@ void GRID_UpdateHoverGroup() {
     s.prevSingle = s.single;
     s.movingCount = 0;
     s.pairCount = 0;
-    CellRecord* h = GRID_Record(s.hoverShape);
+    // While rows petrify, nothing is collected, so no group can be grabbed.
+    CellRecord* h = s.petrify ? nullptr : GRID_Record(s.hoverShape);
     if (h && (GRID_CubeTypes[h->type].flags & CF_GRABBABLE)) GRID_CollectFrom(h);
     s.single = s.movingCount == 1 ? s.hoverShape : GRID_NONE;
   } else if (s.stepFlag && !s.slidingFlag) {
     s.stepFlag = 0;
     s.movingCount = 0;
     s.pairCount = 0;
-    CellRecord* g = GRID_Record(s.grabbedShape);
+    CellRecord* g = s.petrify ? nullptr : GRID_Record(s.grabbedShape);
     if (g && (GRID_CubeTypes[g->type].flags & CF_GRABBABLE)) GRID_CollectFrom(g);
     s.single = s.movingCount == 1 ? s.grabbedShape : GRID_NONE;
   }

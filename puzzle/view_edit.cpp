@@ -39,38 +39,30 @@ CellRecord* Hovered() {
   return s.hovered ? GRID_Record(s.hoverShape) : nullptr;
 }
 
-struct ShapeCopy {
-  i32 type, x, y, w, h, cmoves;
-};
-
-// Every shape as its leader, then the pool emptied.
-i32 TakeShapes(ShapeCopy* out) {
+// Moves every shape by the offset its leader is given, keeping its records, looks and
+// move limit. A shape that ends up off the board or on walls keeps its place all the
+// same, so a later resize or shift brings it back whole; only its cells on the board
+// enter the cell map (and the level text refuses it until it stands on floor again).
+void MoveShapes(void (*offset)(const CellRecord& leader, i32* dx, i32* dy)) {
   BoardState& b = GRID_Board;
-  i32 n = 0;
-  for (i32 i = 0; i < b.poolEnd; i++) {
-    const CellRecord& r = b.records[i];
-    if (r.type == 0 || (r.leader != i && r.leader != GRID_NONE)) continue;
-    out[n++] = {r.type, r.x, r.y, r.w, r.h, r.cmoves};
-  }
-  std::memset(b.records, 0, sizeof b.records);
-  b.poolEnd = 0;
-  for (i32 i = 0; i < GRID_MAX_CELLS; i++) b.cellMap[i] = GRID_NONE;
   GRID_DropGrab();
-  return n;
+  static i32 dx[GRID_MAX_CELLS], dy[GRID_MAX_CELLS];
+  for (i32 i = 0; i < b.poolEnd; i++) {
+    dx[i] = dy[i] = 0;
+    const CellRecord& r = b.records[i];
+    if (r.type != 0 && (r.leader == i || r.leader == GRID_NONE)) offset(r, &dx[i], &dy[i]);
+  }
+  for (i32 i = 0; i < b.poolEnd; i++) {
+    CellRecord& r = b.records[i];
+    if (r.type == 0) continue;
+    const i32 l = r.leader >= 0 && r.leader < b.poolEnd ? r.leader : i;
+    r.x += dx[l], r.y += dy[l];
+  }
+  for (i32 i = 0; i < GRID_MAX_CELLS; i++) b.cellMap[i] = GRID_NONE;
+  GRID_RebuildCellMap();
 }
 
-// Each shape rebuilt from its moved leader; one that no longer fits free floor is dropped.
-void PutShapes(const ShapeCopy* shapes, i32 n) {
-  for (i32 i = 0; i < n; i++) {
-    const ShapeCopy& c = shapes[i];
-    CellRecord* l = GRID_AddCube(c.x, c.y, c.w, c.h, c.type);
-    if (!l) {
-      LOG_Print("Editor : dropped a %s shape that no longer fits at %d,%d", GRID_CubeTypes[c.type].name, c.x, c.y);
-      continue;
-    }
-    l->cmoves = c.cmoves;
-  }
-}
+void Unmoved(const CellRecord&, i32*, i32*) {}
 
 // Every level file the editor writes carries the editor's seed.
 bool SaveBoard(const char* id) {
@@ -426,8 +418,6 @@ void EDIT_ResizeBoard(i32 delta) {
   BoardState& b = GRID_Board;
   i32 w2 = b.width + delta, h2 = w2 * 3 / 4;
   if (w2 < 1 || w2 * h2 > GRID_MAX_CELLS) return;
-  static ShapeCopy shapes[GRID_MAX_CELLS];
-  i32 n = TakeShapes(shapes);
   u8 old[GRID_MAX_CELLS];
   std::memcpy(old, b.floor, sizeof old);
   std::memset(b.floor, 0, sizeof b.floor);
@@ -435,42 +425,38 @@ void EDIT_ResizeBoard(i32 delta) {
     for (i32 x = 0; x < b.width && x < w2; x++) b.floor[y * w2 + x] = old[y * b.width + x];
   b.width = w2;
   b.height = h2;
-  PutShapes(shapes, n);
+  MoveShapes(Unmoved);  // the cell map follows the new row length
   TestPlay();
 }
 
 void EDIT_ShiftBoard(i32 dx, i32 dy) {
   static i32 sdx, sdy;
   sdx = dx, sdy = dy;
-  static ShapeCopy shapes[GRID_MAX_CELLS];
-  i32 n = TakeShapes(shapes);
   RemapFloor([](i32 x, i32 y, i32, i32, i32* sx, i32* sy) {
     *sx = x + sdx, *sy = y + sdy;
     return true;
   });
-  for (i32 i = 0; i < n; i++) shapes[i].x -= dx, shapes[i].y -= dy;
+  MoveShapes([](const CellRecord&, i32* mx, i32* my) { *mx = -sdx, *my = -sdy; });
   BoardState& b = GRID_Board;
   for (i32 i = 0; i < b.decalCount; i++) b.decals[i].x -= dx, b.decals[i].y -= dy;
-  PutShapes(shapes, n);
   TestPlay();
 }
 
+// A flip mirrors each shape's place and keeps its leader on the shape's first cell.
 void EDIT_FlipBoard(u8 flipX) {
   BoardState& b = GRID_Board;
-  static ShapeCopy shapes[GRID_MAX_CELLS];
-  i32 n = TakeShapes(shapes);
   if (flipX) {
     RemapFloor([](i32 x, i32 y, i32 w, i32, i32* sx, i32* sy) {
       *sx = w - 1 - x, *sy = y;
       return true;
     });
-    for (i32 i = 0; i < n; i++) shapes[i].x = b.width - shapes[i].x - shapes[i].w;
+    MoveShapes([](const CellRecord& l, i32* mx, i32*) { *mx = GRID_Board.width - l.x - l.w - l.x; });
   } else {
     RemapFloor([](i32 x, i32 y, i32, i32 h, i32* sx, i32* sy) {
       *sx = x, *sy = h - 1 - y;
       return true;
     });
-    for (i32 i = 0; i < n; i++) shapes[i].y = b.height - shapes[i].y - shapes[i].h;
+    MoveShapes([](const CellRecord& l, i32*, i32* my) { *my = GRID_Board.height - l.y - l.h - l.y; });
   }
   for (i32 i = 0; i < b.decalCount; i++) {
     DecalRecord& d = b.decals[i];
@@ -479,7 +465,6 @@ void EDIT_FlipBoard(u8 flipX) {
     d.flipped = !d.flipped;
     d.rotation = WrapAngle(d.rotation);
   }
-  PutShapes(shapes, n);
   TestPlay();
 }
 
@@ -520,9 +505,10 @@ f32 EDIT_DecalBlink(i32 decal) {
   if (!GRID_Play.editorFlag) return 1.0f;
   if (decal == 0) PickDecal();
   const EditorState& e = EDIT_State;
-  if (decal == e.hoveredDecal && OddPart(0.05f)) return 0.75f;
-  if (decal == e.selectedDecal && OddPart(0.2f)) return 0.75f;
-  return 1.0f;
+  f32 alpha = 1.0f;
+  if (decal == e.hoveredDecal && OddPart(0.05f)) alpha *= 0.75f;
+  if (decal == e.selectedDecal && OddPart(0.2f)) alpha *= 0.75f;
+  return alpha;
 }
 
 void EDIT_ClearPick() {

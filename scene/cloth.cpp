@@ -244,10 +244,17 @@ bool BuildWater(SceneObject* o) {
 void WATER_Step(SceneObject* o) {
   WaterSurface* w = static_cast<WaterSurface*>(o->owned);
   if (!w) return;
-  const i32 C = w->across, R = w->down;
+  const i32 C = w->across, R = w->down, count = w->count;
   WaterNode* n = w->nodes;
-  // Neighbours wrap inside the grid: across within the row, down within the columns.
-  auto at = [&](i32 r, i32 c) -> WaterNode& { return n[((r + R) % R) * C + (c + C) % C]; };
+  // Node numbers run row by row. Above row 0 is the last row; left of column 0 is the
+  // same row's last column; right of the last column is the next node, the first of the
+  // following row. The node after the very last is the first, so nothing reads past
+  // the grid.
+  auto at = [&](i32 r, i32 c) -> WaterNode& {
+    r = (r + R) % R;
+    if (c < 0) c += C;
+    return n[(r * C + c) % count];
+  };
   f32 total = 0.0f;
   for (i32 r = 0; r < R - 1; ++r) {
     for (i32 c = 0; c < C; ++c) {
@@ -264,13 +271,16 @@ void WATER_Step(SceneObject* o) {
       total += v.height + v.velocity;
     }
   }
-  const f32 mean = total / (f32)w->count;
+  const f32 mean = total / (f32)count;
   const Vec3 p0 = o->transform.position;
-  // Every vertex is written, so every quad drawn has real corners.
   for (i32 r = 0; r < R; ++r) {
+    // Heights move on row 0 and each row while the row after it ends more than ten
+    // nodes before the grid's end; the rows past that keep theirs. Every vertex is
+    // written all the same, so every quad drawn has real corners.
+    const bool moves = r == 0 || (i64)(r + 1) * C < (i64)count - 10;
     for (i32 c = 0; c < C; ++c) {
       WaterNode& v = at(r, c);
-      v.height = v.height + v.velocity - mean;
+      if (moves) v.height = v.height + v.velocity - mean;
       WorldVertex& x = v.vertex;
       x.x = p0.x + (f32)c * w->spacing;
       x.y = p0.y + (f32)r * w->spacing;

@@ -216,8 +216,14 @@ void COM_FX() {
 
 void COM_GOTO() {
   const char* p = SCRIPT_FindLabel(A().w[0]);
-  if (p) SCRIPT_SetNextPosition(p);
-  else SCRIPT_End();  // no such label: the routine ends rather than restarting
+  if (!p) {
+    SCRIPT_End();
+    return;
+  }
+  // Without the label the routine starts over, before its opening brace again.
+  ScriptRoutine* r = g_CurrentRoutine;
+  if (r && p == r->start) r->depth = 0;
+  SCRIPT_SetNextPosition(p);
   SCRIPT_Pause();
 }
 

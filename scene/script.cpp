@@ -404,7 +404,7 @@ const char* SCRIPT_FindLabel(const char* label) {
       ++p;
     }
   }
-  return nullptr;
+  return r->start;
 }
 
 const char* SCRIPT_FindKeyword(const char* text, const char* keyword, i32 s0, i32 s1, i32 s2, i32 s3, i32 s4,

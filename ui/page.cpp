@@ -407,12 +407,13 @@ bool PAG_Load(const char* name, i32 slot, bool applyStyles) {
     PageRecord* page = PAG_Current();
     if (!page) return false;
     if (!name || !name[0]) {
-        // Emptied and unnamed, so that a later load of any page fills the slot.
+        // Emptied; the slot keeps its name, and a later load of that page fills it again.
         page->textCount = page->pictureCount = 0;
-        page->name[0] = 0;
+        page->emptied = 1;
         return false;
     }
-    if (EqualNoCase(page->name, name)) return false;
+    if (!page->emptied && EqualNoCase(page->name, name)) return false;
+    page->emptied = 0;
 
     LOG_Print("Loading Page : %s", name);
     page->textCount = page->pictureCount = 0;

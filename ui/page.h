@@ -66,6 +66,7 @@ struct PageRecord {
     i32 textCount;
     PagePictureItem pictures[PAG_MAX_PICTURES];
     i32 pictureCount;
+    u8 emptied;  // lists emptied under the kept name: the next load of it reads the page again
 };
 
 // A bounded view of a page's bytes; readers never look past size.

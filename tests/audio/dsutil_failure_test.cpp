@@ -1,11 +1,22 @@
 // The sound-device utility classes when the device fails: the report lines a maintainer
 // reads in the log, the result each call returns, and whether the run goes on.
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "audio/dsutil.h"
 #include "audio/failure_log.h"
 #include "platform/dsound/dsound.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZB_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZB_SANITIZED 1
+#endif
+#endif
 
 namespace {
 
@@ -139,6 +150,43 @@ TEST_F(DsUtilDeathTest, SampleFailuresAreFatal) {
     Run(c.body, true);
     EXPECT_EQ(c.lines, SoundLines());
   }
+}
+
+// A sample whose array of copies cannot be had is out of memory; nothing is built on a
+// missing array.
+TEST_F(DsUtilDeathTest, CopiesWithoutMemoryAreOutOfMemory) {
+  const auto create = [](u32 count) {
+    SoundManager m;
+    if (m.Initialise(nullptr, DSSCL_PRIORITY, 2, 44100, 16) != DS_OK) return false;
+    const DsWaveFormat f = Pcm(1, 22050, 16);
+    Sound* s = nullptr;
+    return m.CreateFromMemory(&s, kPcm.data(), (u32)kPcm.size(), &f, 0x80E8, DsGuid{}, count) == DSE_OUTOFMEMORY &&
+           !s;
+  };
+  // An array larger than the allocator's sizes.
+  Run([&] { return create(0x20000000u); }, false);
+  EXPECT_EQ(std::vector<std::string>{}, SoundLines());
+#ifdef ZB_SANITIZED
+  GTEST_SKIP() << "the address space cannot be capped under the sanitizer";
+#else
+  // The allocation itself fails: the allocator's report, then the result.
+  Run(
+      [&] {
+        unsigned long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+          if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+          std::fclose(f);
+        }
+        rlimit cap{};
+        getrlimit(RLIMIT_AS, &cap);
+        cap.rlim_cur = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + ((rlim_t)1 << 30);
+        if (pages == 0 || setrlimit(RLIMIT_AS, &cap) != 0) return false;
+        return create(0x1FFFFFFFu);  // 4 GB of pointers
+      },
+      true);
+  EXPECT_EQ(std::vector<std::string>{"Zembricks Report : No Memory : ME1 : Size 4294967288 : Caller \"CreateFromMemory\""},
+            SoundLines());
+#endif
 }
 
 }  // namespace

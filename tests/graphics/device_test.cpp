@@ -134,11 +134,17 @@ TEST_F(DeviceTest, HolesTestAlternatesYellowAndMagenta) {
   DEV_Clear(true, 0, 0, 0);
   g_Time.gameClock = 0.35f;  // k = 3
   DEV_Clear(true, 0, 0, 0);
+  // A clear that asks for no colour gets one too, so it paints the target.
+  DEV_Clear(true, -1, -1, -1);
+  DEV_Clear(false, -1, -1, -1);
   g_Config.testForHoles = 0;
   std::vector<RecordedCall> c = CallsOf(*d, "Clear");
-  ASSERT_EQ(c.size(), 2u);
+  ASSERT_EQ(c.size(), 4u);
   EXPECT_EQ(c[0].b, 0xFFFFFF00u);
   EXPECT_EQ(c[1].b, 0xFFFF00FFu);
+  EXPECT_EQ(c[2].a, (u32)(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER));
+  EXPECT_EQ(c[2].b, 0xFFFF00FFu);
+  EXPECT_EQ(c[3].a, (u32)D3DCLEAR_TARGET);
 }
 
 TEST_F(DeviceTest, ViewportAndToWindowed) {

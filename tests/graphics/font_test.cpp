@@ -182,7 +182,8 @@ TEST_F(FontTest, EmptyTextAndMeasure) {
   TXT_Measure(u"AB A\nB", 1, 1, &w, &h, pos, TXT_BUFFER_CHARS);
   EXPECT_NEAR(w, 0.3f + kSpace + 0.1f, 1e-4);
   EXPECT_NEAR(h, 0.2f, 1e-4);
-  const f32 expected[] = {0, 0.1f, 0.3f, 0.3f + kSpace, 0.4f + kSpace, 0, 0.2f, -1};
+  // Each line starts again at 0; one closing x and -1 end the whole list.
+  const f32 expected[] = {0, 0.1f, 0.3f, 0.3f + kSpace, 0, 0.2f, -1};
   for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i)
     EXPECT_NEAR(pos[i], expected[i], 1e-4) << i;
   EXPECT_TRUE(dev.calls.empty() || Drawn().empty());  // measuring draws nothing

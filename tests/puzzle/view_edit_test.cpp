@@ -10,6 +10,7 @@
 
 #include "core/files.h"
 #include "core/log.h"
+#include "core/timing.h"
 #include "platform/files.h"
 
 #include "core/input.h"
@@ -89,6 +90,9 @@ class Editor : public ViewTest {
     std::string cmd = std::string("rm -rf ") + dir;  // our own mkdtemp folder
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     GRID_Play.editorFlag = 0;
+    GRID_State.petrify = 0;
+    GRID_State.petrifyRow = 0;
+    GRID_State.petrifyTimer = 0;
     ViewTest::TearDown();
   }
   void Key(i32 vk, i32 modifiers = 0) {
@@ -156,10 +160,43 @@ TEST_F(Editor, FlippingTwiceRestoresTheBoard) {
   EXPECT_NEAR(GRID_Board.decals[0].rotation, 0.5f, 1e-5f);
 }
 
-TEST_F(Editor, ShiftDropsAShapePushedOffTheBoard) {
+// The type of the shape whose leader stands on (x, y), on the board or off it.
+i32 LeaderTypeAt(i32 x, i32 y) {
+  const BoardState& b = GRID_Board;
+  for (i32 i = 0; i < b.poolEnd; i++)
+    if (b.records[i].type && b.records[i].leader == i && b.records[i].x == x && b.records[i].y == y)
+      return b.records[i].type;
+  return 0;
+}
+
+// Shapes pushed off the board or onto walls keep their place and come back whole; the
+// cells off the board never enter the cell map.
+TEST_F(Editor, ResizeAndShiftKeepShapesThatLeaveTheFloor) {
+  ShapeAt(3, 0)->cmoves = 4;
+  EDIT_ResizeBoard(-1);  // 3 x 2: blue and the red pair lie off the board
+  Settle();
+  EXPECT_EQ(Types(), "...\nG..\n");
+  EXPECT_EQ(LeaderTypeAt(3, 0), CT_BLUE);
+  EXPECT_EQ(LeaderTypeAt(0, 2), CT_RED);
+  EDIT_ResizeBoard(1);  // 4 x 3 again; the cells that came back are walls
+  Settle();
+  EXPECT_EQ(Types(), "####\n...#\nG..#\n");
+  ASSERT_NE(ShapeAt(3, 0), nullptr);
+  EXPECT_EQ(ShapeAt(3, 0)->type, CT_BLUE);
+  EXPECT_EQ(ShapeAt(3, 0)->cmoves, 4);
+  ASSERT_NE(ShapeAt(1, 2), nullptr);
+  EXPECT_EQ(ShapeAt(1, 2), ShapeAt(0, 2));
+
+  Board("R1R1....\n........\nG2....B3\n");
   EDIT_ShiftBoard(-1, 0);  // everything moves one cell right; the new left column is wall
   Settle();
-  EXPECT_EQ(Types(), "#RR.\n#...\n#G..\n");  // blue left the board and was dropped
+  EXPECT_EQ(Types(), "#RR.\n#...\n#G..\n");
+  EXPECT_EQ(LeaderTypeAt(4, 0), CT_BLUE);
+  EDIT_ShiftBoard(1, 0);  // back again; blue now stands on the wall column
+  Settle();
+  EXPECT_EQ(Types(), "RR.#\n...#\nG..#\n");
+  ASSERT_NE(ShapeAt(3, 0), nullptr);
+  EXPECT_EQ(ShapeAt(3, 0)->type, CT_BLUE);
 }
 
 TEST_F(Editor, SavedLevelReadsBackAndRoundTrips) {
@@ -251,6 +288,45 @@ TEST_F(Editor, RotationButtonsSnapAtTheEnds) {
       {kTwoPi, -kPi / 4, 1.75f * kPi},
   };
   for (const auto& c : cases) EXPECT_NEAR(EDIT_TurnRotation(c.from, c.step), c.to, 1e-5f) << c.from << " " << c.step;
+}
+
+// While rows petrify, the hovered group is not collected, so nothing can be grabbed.
+TEST_F(Editor, PetrifyCollectsNoGroup) {
+  GRID_Play.editorFlag = 0;
+  HoverCell(0, 0);
+  EXPECT_EQ(GRID_State.movingCount, 1);
+  GRID_State.petrify = 1;
+  GRID_State.petrifyRow = -1;  // no row left to turn
+  HoverCell(3, 0);
+  EXPECT_EQ(GRID_State.movingCount, 0);
+  Frame(3.5f, 0.5f, true, true);
+  EXPECT_EQ(GRID_State.grabbedShape, GRID_NONE);
+}
+
+// The hovered and the selected decal blink at their own rates; one that is both is
+// dimmed by each.
+TEST_F(Editor, DecalBlinkDimsForHoverAndSelection) {
+  GRID_Board.decals[0] = DecalRecord{1.5f, 1.0f, 2, 2, 0, 0, 1, 1, 1, 1, 0, 0};
+  GRID_Board.decalCount = 1;
+  EDIT_State.tab = EDIT_DETAILS;
+  GRID_Input.pointX = 1.5f, GRID_Input.pointY = 1.0f;
+  const f32 oldClock = g_Time.gameClock;
+  const struct {
+    f32 clock;
+    i32 selected;
+    f32 alpha;
+  } cases[] = {
+      {0.275f, 0, 0.5625f},  // an odd twentieth and an odd fifth
+      {0.325f, 0, 0.75f},    // an odd fifth only
+      {0.275f, -1, 0.75f},   // hovered only
+      {0.425f, 0, 1.0f},     // both even
+  };
+  for (const auto& c : cases) {
+    g_Time.gameClock = c.clock;
+    EDIT_State.selectedDecal = c.selected;
+    EXPECT_FLOAT_EQ(EDIT_DecalBlink(0), c.alpha) << c.clock << " " << c.selected;
+  }
+  g_Time.gameClock = oldClock;
 }
 
 TEST_F(Editor, SavesWriteTheEditorsSeed) {

@@ -268,6 +268,25 @@ TEST_F(EffectsTest, WaterStaysFlatAndDrawsOnlyWetMetres) {
   }
 }
 
+// Right of a row's last node is the first node of the next row (its diagonals alike);
+// the rows past the moving range keep their heights, so none drifts.
+TEST_F(EffectsTest, WaterNeighboursRunOnIntoTheNextRowAndNoRowDrifts) {
+  SceneObject* o = Make("#DIM 12 3\r\n#METRE 1\r\n#00 111111111111\r\n#01 111111111111\r\n"
+                        "#02 111111111111\r\n", "WATER");
+  Frame();
+  WaterSurface* w = static_cast<WaterSurface*>(o->owned);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->count, 36);
+  w->nodes[12].height = 1.0f;  // row 1, column 0
+  WATER_Step(o);
+  EXPECT_FLOAT_EQ(w->nodes[11].velocity, 0.25f / 6.0f);   // row 0's last node: 12 is its right
+  EXPECT_FLOAT_EQ(w->nodes[23].velocity, 0.25f / 12.0f);  // row 1's last node: 12 is up-right
+  EXPECT_NE(w->nodes[0].height, 0.0f);
+  for (int f = 0; f < 30; ++f) WATER_Step(o);
+  for (i32 i = 24; i < 36; ++i) ASSERT_EQ(w->nodes[i].height, 0.0f) << i;
+  for (i32 i = 0; i < 24; ++i) ASSERT_TRUE(std::isfinite(w->nodes[i].height)) << i;
+}
+
 TEST_F(EffectsTest, ColourPatternsWriteColourIndicesIntoObjects) {
   SceneObject* a = Make("");
   SceneObject* b = Make("");

@@ -126,6 +126,22 @@ TEST_F(ScriptTest, UnknownCommandsAreSkippedWithTheWordAfterThem) {
   EXPECT_EQ(o->ivar[2], 0);
 }
 
+// A jump to a missing label starts the routine over, once a frame; the restarted
+// routine still ends at its own closing brace.
+TEST_F(ScriptTest, GotoAMissingLabelStartsTheRoutineOver) {
+  SceneObject* o = Make("#ROUTINE R { ADD(IVAR1, 1) IF(IVAR1<, 3) GOTO(NOWHERE) SET(IVAR2, 1) }\n"
+                        "#ROUTINE S { SET(IVAR3, 9) }");
+  ScriptRoutine* r = Start(o);
+  ASSERT_NE(r, nullptr);
+  for (i32 f = 1; f <= 3; ++f) {
+    Frame();
+    EXPECT_EQ(o->ivar[0], f);
+  }
+  EXPECT_EQ(o->ivar[1], 1);  // the third run went past the jump
+  EXPECT_EQ(o->ivar[2], 0);  // and never read on into the next routine
+  EXPECT_FALSE(r->active);
+}
+
 TEST_F(ScriptTest, WaitsHoldTheRoutineForTheirTime) {
   // statements, then the frame (1-based) on which IVAR1 becomes 1
   const struct {
@@ -134,7 +150,7 @@ TEST_F(ScriptTest, WaitsHoldTheRoutineForTheirTime) {
   } cases[] = {
       {"SLEEP(3) SET(IVAR1, 1)", 5},  // SLEEP's frame, three held, on the fourth after
       {"WAIT(0.05) SET(IVAR1, 1)", 5},
-      {"GOTO(NOWHERE) SET(IVAR1, 1)", 0},  // a missing label ends the routine
+      {"GOTO(NOWHERE) SET(IVAR1, 1)", 0},  // a missing label starts over before the SET
       {"[TOP] ADD(IVAR1, 1) IF(IVAR1<, 3) GOTO(top)", 1},
       {"KILL(ROU) SET(IVAR1, 1)", 0},
   };

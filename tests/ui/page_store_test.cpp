@@ -82,6 +82,7 @@ TEST_F(PageStoreTest, EmptiedSlotTakesTheSamePageAgain) {
     Use({{"PAG_MAP", "TXT \"Map\"\n"}});
     EXPECT_TRUE(PAG_Load("PAG_MAP", 0, false));
     EXPECT_FALSE(PAG_Load("", 0, false));
+    EXPECT_STREQ(PAG_Slot(0)->name, "PAG_MAP");
     EXPECT_TRUE(PAG_Load("PAG_MAP", 0, false));
     EXPECT_EQ(PAG_Slot(0)->textCount, 1);
 }

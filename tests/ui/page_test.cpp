@@ -223,15 +223,16 @@ TEST_F(PageTest, NothingIsCurrentBeforeTheFirstSelection) {
     EXPECT_EQ(PAG_Current(), nullptr);
 }
 
-TEST_F(PageTest, NullOrEmptyNameLeavesTheSlotEmptyAndUnnamed) {
+TEST_F(PageTest, NullOrEmptyNameEmptiesTheSlotAndKeepsItsName) {
     PageRecord* p = Parse("TXT \"A\"\n");
     std::strcpy(p->name, "PAG_OLD");
     EXPECT_FALSE(PAG_Load(nullptr, 0, false));
     EXPECT_EQ(p->textCount, 0);
-    EXPECT_STREQ(p->name, "");
+    EXPECT_STREQ(p->name, "PAG_OLD");
     Parse("TXT \"A\"\n");
     EXPECT_FALSE(PAG_Load("", 0, false));
     EXPECT_EQ(p->textCount, 0);
+    EXPECT_STREQ(p->name, "PAG_OLD");
 }
 
 TEST_F(PageTest, SameNameInAnyCaseIsNotLoadedAgain) {
