@@ -9,17 +9,23 @@ class DeviceTest : public GraphicsTest {
   void SetUp() override {
     GraphicsTest::SetUp();
     D3D_SetObjectForTests(&d3d);
+    savedTime_ = g_Time;
+    savedHoles_ = g_Config.testForHoles;
     g_Config.testForHoles = 0;
   }
   void TearDown() override {
     GraphicsTest::TearDown();
     D3D_SetObjectForTests(nullptr);
+    g_Time = savedTime_;
+    g_Config.testForHoles = savedHoles_;
   }
   RecordingDevice* Init() {
     EXPECT_EQ(DEV_GameInit(), D3D_OK);
     return d3d.device;
   }
   RecordingObject d3d;
+  TimeState savedTime_{};
+  u8 savedHoles_ = 0;
 };
 
 TEST_F(DeviceTest, GameInitCreatesAWindowedDeviceAndReappliesTheModes) {
