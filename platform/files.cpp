@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -197,6 +198,8 @@ bool PLAT_IsWriteTemp(const char* name) {
   return true;
 }
 
+PLAT_SyncCalls PLAT_Sync = {::fsync, ::rename};
+
 bool PLAT_WriteFileAtomic(const char* path, const void* data, size_t size, std::string* errorOut) {
   std::string target(path);
   std::string temp = target + kTempMark + std::string(kTempRandom, 'X');
@@ -221,10 +224,10 @@ bool PLAT_WriteFileAtomic(const char* path, const void* data, size_t size, std::
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (ok && fsync(fd) != 0) ok = false;
+  if (ok && PLAT_Sync.syncFile(fd) != 0) ok = false;
   int err = errno;
   if (close(fd) != 0 && ok) { ok = false; err = errno; }
-  if (ok && rename(name.data(), path) != 0) { ok = false; err = errno; }
+  if (ok && PLAT_Sync.renameFile(name.data(), path) != 0) { ok = false; err = errno; }
   if (!ok) {
     unlink(name.data());
     if (errorOut) *errorOut = strerror(err);
@@ -235,7 +238,7 @@ bool PLAT_WriteFileAtomic(const char* path, const void* data, size_t size, std::
   if (dir.empty()) dir = "/";
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
-    fsync(dfd);
+    PLAT_Sync.syncFile(dfd);
     close(dfd);
   }
   return true;

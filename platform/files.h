@@ -26,6 +26,13 @@ bool PLAT_IsPlainFile(const char* path);
 // Writes a temporary file in the same folder, flushes and syncs it, then renames it
 // over path. On failure the old file stays and errorOut (when given) says why.
 bool PLAT_WriteFileAtomic(const char* path, const void* data, size_t size, std::string* errorOut);
+// The calls that order an atomic write on the disk: the data's sync, the rename and the
+// folder's sync. The system's own by default; a test puts recorders in to see the order.
+struct PLAT_SyncCalls {
+  int (*syncFile)(int fd);
+  int (*renameFile)(const char* from, const char* to);
+};
+extern PLAT_SyncCalls PLAT_Sync;
 // True for a name of PLAT_WriteFileAtomic's temporary files ("<name>.tmp" and six letters
 // or digits), which a run killed during a write leaves behind.
 bool PLAT_IsWriteTemp(const char* name);

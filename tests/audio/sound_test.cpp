@@ -20,13 +20,32 @@ TEST_F(SoundBank, VolumeCurveInHundredthsOfADecibel) {
     SND_SetVolume(c.v, h);
     EXPECT_EQ(c.expected, Volume(h)) << c.v;
   }
-  // Group volumes multiply in: effects for groups 0 and 1, music for group 2.
-  SND_SetVolume(1.0f, h);
-  SND_SetEffectsVolume(0.5f);
-  Frames(1);
-  EXPECT_EQ(-1464, Volume(h));
-  SND_SetGroup(2, h);
-  EXPECT_EQ(0, Volume(h));
+}
+
+// Group volumes multiply in: effects for the game's sounds (group 0) and the interface's
+// (group 1), music for group 2.
+TEST_F(SoundBank, EachGroupFollowsItsOwnVolumeSlider) {
+  const SampleId s = Load("SND_A", 1.0f);
+  const struct {
+    SoundGroup group;
+    i32 effectsHalf, musicHalf;  // with that slider at 0.5, the other at 1
+  } table[] = {{0, -1464, 0}, {1, -1464, 0}, {2, 0, -1464}};
+  for (auto c : table) {
+    SCOPED_TRACE(c.group);
+    const SoundVoiceHandle h = SND_Play(s, true, -1.0f, 1.0f, 0.0f);
+    ASSERT_NE(0u, h);
+    SND_SetGroup(c.group, h);
+    SND_SetEffectsVolume(0.5f);
+    SND_SetMusicVolume(1.0f);
+    Frames(1);
+    EXPECT_EQ(c.effectsHalf, Volume(h));
+    SND_SetEffectsVolume(1.0f);
+    SND_SetMusicVolume(0.5f);
+    Frames(1);
+    EXPECT_EQ(c.musicHalf, Volume(h));
+    SND_Stop(h);
+    SND_SetMusicVolume(1.0f);
+  }
 }
 
 TEST_F(SoundBank, MuteAndFocusSilenceEveryVoiceAndComeBack) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -58,6 +59,76 @@ TEST(PlatformFiles, AtomicWriteReplacesOrKeepsTheOldFile) {
   std::vector<PLAT_DirEntry> entries;
   PLAT_ListDir(dir.path().c_str(), &entries);
   EXPECT_EQ(entries.size(), 2u);  // no temporary file is left behind
+}
+
+// What an atomic write asks of the disk, in order, as the sync calls see it.
+struct SyncRecorder {
+  static std::vector<std::string> calls;
+  static struct stat folder;
+  static bool failDataSync;
+  PLAT_SyncCalls kept = PLAT_Sync;
+
+  explicit SyncRecorder(const std::string& dir) {
+    calls.clear();
+    failDataSync = false;
+    stat(dir.c_str(), &folder);
+    PLAT_Sync = {Sync, Rename};
+  }
+  ~SyncRecorder() { PLAT_Sync = kept; }
+
+  static int Sync(int fd) {
+    struct stat st;
+    fstat(fd, &st);
+    if (S_ISDIR(st.st_mode)) {
+      const bool same = st.st_dev == folder.st_dev && st.st_ino == folder.st_ino;
+      calls.push_back(same ? "sync the folder" : "sync another folder");
+      return fsync(fd);
+    }
+    std::string data(static_cast<size_t>(st.st_size), 0);
+    data.resize(static_cast<size_t>(pread(fd, &data[0], data.size(), 0)));
+    calls.push_back("sync " + data);
+    if (failDataSync) {
+      errno = EIO;
+      return -1;
+    }
+    return fsync(fd);
+  }
+  static int Rename(const char* from, const char* to) {
+    const std::string name(to);
+    calls.push_back("rename to " + name.substr(name.rfind('/') + 1));
+    return rename(from, to);
+  }
+};
+std::vector<std::string> SyncRecorder::calls;
+struct stat SyncRecorder::folder;
+bool SyncRecorder::failDataSync;
+
+// A power cut at any moment leaves the old file or the whole new one: the data reaches
+// the disk before the rename, and the rename before the call returns.
+TEST(PlatformFiles, AtomicWriteSyncsTheDataThenRenamesThenSyncsTheFolder) {
+  TempDir dir;
+  const std::string path = dir / "Ann.Plr";
+  WriteFile(path, "old");
+  std::string why;
+  {
+    SyncRecorder recorder(dir.path());
+    ASSERT_TRUE(PLAT_WriteFileAtomic(path.c_str(), "new data", 8, &why)) << why;
+    EXPECT_EQ(SyncRecorder::calls,
+              (std::vector<std::string>{"sync new data", "rename to Ann.Plr", "sync the folder"}));
+  }
+  EXPECT_EQ(ReadFile(path), "new data");
+  {
+    // A sync that fails is a failed write: the old file stays, and no rename is tried.
+    SyncRecorder recorder(dir.path());
+    SyncRecorder::failDataSync = true;
+    EXPECT_FALSE(PLAT_WriteFileAtomic(path.c_str(), "lost", 4, &why));
+    EXPECT_EQ(SyncRecorder::calls, (std::vector<std::string>{"sync lost"}));
+    EXPECT_FALSE(why.empty());
+  }
+  EXPECT_EQ(ReadFile(path), "new data");
+  std::vector<PLAT_DirEntry> entries;
+  PLAT_ListDir(dir.path().c_str(), &entries);
+  EXPECT_EQ(entries.size(), 1u);  // no temporary file is left behind
 }
 
 TEST(PlatformFiles, FoldersAndUserLocations) {

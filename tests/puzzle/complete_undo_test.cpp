@@ -92,9 +92,10 @@ TEST_F(Completion, PageShowsAfterOneSecondWithMovesTimeAndGoal) {
 
 TEST_F(Completion, ExpertGoalIsAchievedUpToTheGoalItself) {
   struct Case {
-    i32 taken;
+    i32 taken, goal;
     const char* line;
-  } cases[] = {{4, "EXPERT GOAL ACHIEVED !"}, {5, "EXPERT GOAL ACHIEVED !"}, {6, "EXPERT GOAL MISSED !"}};
+  } cases[] = {{4, 5, "EXPERT GOAL ACHIEVED !"}, {5, 5, "EXPERT GOAL ACHIEVED !"}, {6, 5, "EXPERT GOAL MISSED !"},
+               {0, 5, "EXPERT GOAL ACHIEVED !"}, {0, 0, "EXPERT GOAL ACHIEVED !"}, {1, 0, "EXPERT GOAL MISSED !"}};
   std::string expert;
   for (const Case& c : cases) {
     Board("........\nR1R2....\n........\n");
@@ -105,11 +106,11 @@ TEST_F(Completion, ExpertGoalIsAchievedUpToTheGoalItself) {
         },
         &expert);
     expert.clear();
-    GRID_Play.expertGoal = 5;
+    GRID_Play.expertGoal = c.goal;
     UNDO_State.depth = c.taken + 1;  // the start position and one snapshot a move
     GRID_Input.frameSeconds = 0.5f;
     Tests(5 + 3);
-    EXPECT_EQ(expert, c.line) << c.taken << " moves";
+    EXPECT_EQ(expert, c.line) << c.taken << " moves, goal " << c.goal;
     UNDO_State.depth = 0;
   }
 }
@@ -145,17 +146,37 @@ TEST_F(Completion, NothingMovesAndTheClockStopsAfterCompletion) {
 TEST_F(Completion, ACompletionBeforeTheFirstSnapshotShowsNoMovesTaken) {
   Board("........\nR1R2....\n........\n");
   ASSERT_EQ(UNDO_MovesTaken(), -1);
+  GRID_Play.expertGoal = 0;
   GRID_Input.frameSeconds = 0.5f;
-  std::string moves;
+  std::string lines;
   PEV_SetSink(
       [](const PuzzleEvent& ev, void* user) -> i32 {
-        if (ev.kind == PEV_COMPLETE_PAGE) *static_cast<std::string*>(user) = ev.texts[1];
+        if (ev.kind == PEV_COMPLETE_PAGE)
+          *static_cast<std::string*>(user) = std::string(ev.texts[1]) + " / " + ev.texts[3];
         return 0;
       },
-      &moves);
+      &lines);
   Tests(5 + 3);
   EXPECT_TRUE(GRID_Play.complete);
-  EXPECT_EQ(moves, "MOVES TAKEN ... 0");
+  EXPECT_EQ(lines, "MOVES TAKEN ... 0 / EXPERT GOAL ACHIEVED !");
+}
+
+// Time spent paused is not time taken; nor is time after completion.
+TEST_F(Completion, TheClockRunsOnlyWhileInPlay) {
+  struct Case {
+    const char* what;
+    u8 paused, complete;
+    f32 elapsed;
+  } cases[] = {{"in play", 0, 0, 1.0f}, {"paused", 1, 0, 0.0f}, {"complete", 0, 1, 0.0f}};
+  for (const Case& c : cases) {
+    Board("........\nR1..G2..\n........\n");  // never completes by itself
+    GRID_Play.elapsedTime = 0;
+    GRID_Play.complete = c.complete;
+    GRID_Input.paused = c.paused;
+    for (i32 i = 0; i < 4; i++) Frame(-5, -5, false, false, 0.25f);
+    EXPECT_FLOAT_EQ(GRID_Play.elapsedTime, c.elapsed) << c.what;
+  }
+  GRID_Input.paused = 0;
 }
 
 TEST_F(Completion, AClickSetsLeaveAndThePageStops) {

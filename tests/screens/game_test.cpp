@@ -1,5 +1,6 @@
 // The game screen and how to play: leaving how to play resumes the running level;
-// entering the game screen afresh starts the level anew.
+// entering the game screen afresh starts the level anew with the next level tune.
+#include "audio/music.h"
 #include "core/app.h"
 #include "core/archive.h"
 #include "core/archive_format.h"
@@ -49,8 +50,10 @@ class GameScreenTest : public testing::Test {
     memset(&g_Keys, 0, sizeof g_Keys);
     g_Time.frameSeconds = g_Time.gameSeconds = 1.0f / 60.0f;
     g_App.quit = 0;
+    MUSIC_Reset();
   }
   void TearDown() override {
+    MUSIC_Reset();
     LMO_ResetCurrent();
     EXPECT_EQ(chdir(previous_.c_str()), 0);
     std::error_code ec;
@@ -118,6 +121,24 @@ TEST_F(GameScreenTest, EnteringAfreshStartsTheLevelAndTheNextTrack) {
   // Within the 30 s the next start keeps the track.
   STATE_Set(STATE_GAME, false, false);
   EXPECT_EQ(g_Screen.levelTrack, 0);
+}
+
+// Each level started afresh, once the last tune has had its time, asks for the next of
+// the three level tunes, from wherever the sequence stands.
+TEST_F(GameScreenTest, EachFreshLevelPlaysTheNextTune) {
+  LevelUnderWay();
+  GRID_Play.mode = 0;
+  GRID_Play.levelIndex = 0;
+  g_Screen.levelTrack = 0;  // as after start-up
+  const char* tunes[] = {"MUS_LEVEL01", "MUS_LEVEL02", "MUS_LEVEL03", "MUS_LEVEL01"};
+  for (i32 i = 0; i < 4; i++) {
+    SCOPED_TRACE(i);
+    g_Screen.levelMusicTimer = 0.0f;
+    STATE_Set(STATE_GAME, false, false);
+    ASSERT_NE(MUSIC_State()->track, nullptr);
+    EXPECT_STREQ(MUSIC_State()->track->name, tunes[i]);
+    EXPECT_EQ(g_Screen.levelTrack, (i + 1) % 3);
+  }
 }
 
 TEST(GameScreen, LevelTracksCycle) {

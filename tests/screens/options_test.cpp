@@ -1,5 +1,6 @@
 // The options page's apply table: only a widget changed this frame acts, and a display
-// change waits until the frame has been presented.
+// change waits until the frame has been presented. Over the shipped page, each widget
+// drives its own setting.
 #include "audio/sound.h"
 #include "core/app.h"
 #include "core/config.h"
@@ -8,6 +9,7 @@
 #include "core/core_test_util.h"
 #include "support/app_state.h"
 #include <gtest/gtest.h>
+#include "screen_fixture.h"
 
 namespace {
 
@@ -109,6 +111,81 @@ TEST_F(OptionsTest, NoProfileChangesOnlyTheDisplay) {
   after.fullScreen = 1;
   OPTIONS_Apply(before, after);  // no crash without a current profile
   EXPECT_TRUE(OPTIONS_ModePending());
+}
+
+// The options screen over its shipped page, clicked where the page puts each widget.
+class OptionsPageTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    savedEffects = SND_EffectsVolume();
+    savedMusic = SND_MusicVolume();
+    savedMute = SND_IsMuted();
+    MakeArchive({"PAG_OPTIONS"});
+  }
+  void TearDown() override {
+    SND_SetEffectsVolume(savedEffects);
+    SND_SetMusicVolume(savedMusic);
+    SND_SetMute(savedMute);
+    ScreenTest::TearDown();
+  }
+  f32 savedEffects = 1, savedMusic = 1;
+  bool savedMute = false;
+};
+
+TEST_F(OptionsPageTest, EachWidgetOfThePageDrivesItsOwnSetting) {
+  PlayerProfile* p = MakeProfile(u"Ann");
+  ASSERT_NE(p, nullptr);
+  STATE_Set(STATE_OPTIONS, false, false);
+  Frame();
+  struct Settings {
+    f32 effects, music;
+    i32 mute, tips, hui;
+    bool operator==(const Settings& o) const {
+      return effects == o.effects && music == o.music && mute == o.mute && tips == o.tips && hui == o.hui;
+    }
+  };
+  auto now = [p] { return Settings{p->effectsVolume, p->musicVolume, p->mute, p->HTIPS, p->HUI}; };
+  const Settings start = {0.8f, 0.6f, 0, 0, 0};
+  struct Case {
+    const char* item;
+    void (*expect)(Settings*);  // what the click changes
+  } cases[] = {
+      {"effects", [](Settings* s) { s->effects = -1; }}, {"music", [](Settings* s) { s->music = -1; }},
+      {"mute", [](Settings* s) { s->mute = 1; }},        {"tips", [](Settings* s) { s->tips = 1; }},
+      {"hui", [](Settings* s) { s->hui = 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    p->effectsVolume = start.effects;
+    p->musicVolume = start.music;
+    p->mute = p->HTIPS = p->HUI = 0;
+    SND_SetEffectsVolume(start.effects);
+    SND_SetMusicVolume(start.music);
+    SND_SetMute(false);
+    const PageTextItem* t = PAG_FindText(c.item, 0);
+    ASSERT_NE(t, nullptr);
+    // A slider is pressed a quarter of the way along its bar; a check box in its middle.
+    const bool slider = t->buttonId == PAG_ROLE_SLIDER;
+    ClickAt(slider ? t->x - 0.5f * t->halfW * t->sizeX : t->x, t->y);
+    Settings expected = start;
+    c.expect(&expected);
+    Settings got = now();
+    if (expected.effects < 0) {
+      EXPECT_NEAR(got.effects, 0.26f, 0.02f);
+      expected.effects = got.effects;
+    }
+    if (expected.music < 0) {
+      EXPECT_NEAR(got.music, 0.26f, 0.02f);
+      expected.music = got.music;
+    }
+    EXPECT_TRUE(got == expected) << "effects " << got.effects << " music " << got.music << " mute " << got.mute
+                                 << " tips " << got.tips << " hui " << got.hui;
+    EXPECT_EQ(SND_EffectsVolume(), got.effects);
+    EXPECT_EQ(SND_MusicVolume(), got.music);
+    EXPECT_EQ(SND_IsMuted(), got.mute != 0);
+    EXPECT_EQ(g_Screen.state, STATE_OPTIONS);
+  }
 }
 
 }  // namespace

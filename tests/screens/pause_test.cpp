@@ -1,6 +1,7 @@
 // The pause page over a level under way, frame by frame: where each of its buttons
 // leads, that resuming leaves no click for the board, that the MP3 screen returns to
-// the same paused level, and when losing the focus pauses.
+// the same paused level, when losing the focus pauses, and that the level's clock
+// stands still while paused.
 #include "platform/keys.h"
 #include "screens/mp3screen.h"
 #include "screen_fixture.h"
@@ -71,6 +72,22 @@ TEST_F(PauseTest, ResumingLeavesNoClickForTheBoard) {
   EXPECT_EQ(GRID_Input.held, 0);
   EXPECT_EQ(GRID_Input.pressed, 0);
   EXPECT_EQ(GRID_Input.paused, 0);
+}
+
+// The time taken shown at the end counts play only: frames spent on the pause page add
+// nothing, even while the frame still carries game time.
+TEST_F(PauseTest, TheLevelClockStandsStillWhilePaused) {
+  LevelUnderWay();
+  GRID_Play.elapsedTime = 0;
+  Frames(30);
+  EXPECT_NEAR(GRID_Play.elapsedTime, 0.5f, 0.001f);
+  PauseWithEscape();
+  const f32 atPause = GRID_Play.elapsedTime;
+  Frames(60);
+  EXPECT_EQ(GRID_Play.elapsedTime, atPause);
+  PressKey(VK_ESCAPE);  // resume
+  Frames(30);
+  EXPECT_NEAR(GRID_Play.elapsedTime, atPause + 0.5f, 0.02f);
 }
 
 // Leaving the MP3 screen that the pause page opened goes back to the same level, still

@@ -1,6 +1,6 @@
 // The profile screen's selection and confirmation pages, clicked where the pages put
-// their buttons: deleting takes the profile's files with it, and "create" gives way at
-// seven profiles.
+// their buttons: deleting takes the profile's files with it, "create" gives way at seven
+// profiles, and a double click on a name chooses that player.
 #include "screen_fixture.h"
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@ class ProfileScreenTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    MakeArchive({"PAG_PISELECT", "PAG_PIDELETE", "PAG_PICREATE"});
+    MakeArchive({"PAG_PISELECT", "PAG_PIDELETE", "PAG_PICREATE", "PAG_MAINMENU"});
   }
   // No profiles and an empty profile folder.
   void FreshProfiles() {
@@ -63,6 +63,35 @@ TEST_F(ProfileScreenTest, CreateGivesWayAtSevenProfiles) {
     Click(0, "create");
     EXPECT_EQ(PLR_Creating() != nullptr, count < 7);
     EXPECT_EQ(PLR_Count(), count < 7 ? count + 1 : count);
+  }
+}
+
+// A click on another name makes that profile current; a second press soon after (a
+// double click) also chooses it and goes on to the main menu, without the OK button.
+TEST_F(ProfileScreenTest, DoubleClickOnANameChoosesThatPlayer) {
+  for (bool twice : {false, true}) {
+    SCOPED_TRACE(twice ? "double click" : "one click");
+    FreshProfiles();
+    ASSERT_NE(MakeProfile(u"Ann"), nullptr);
+    ASSERT_NE(MakeProfile(u"Bob"), nullptr);  // current
+    PAG_ResetAll();
+    STATE_Set(STATE_PROFILES, false, false);
+    Frame();
+    const PageTextItem* name = PAG_FindText("name", 0);
+    ASSERT_NE(name, nullptr);
+    const f32 annY = name->y;  // the first line of the list
+    ClickAt(0.5f, annY);
+    ASSERT_NE(PLR_Current(), nullptr);
+    EXPECT_EQ(std::u16string(PLR_Current()->name), u"Ann");
+    EXPECT_EQ(g_Screen.state, STATE_PROFILES);
+    if (twice) {
+      g_Mouse.leftDown = g_Mouse.leftPressed = g_Mouse.doubleClick = 1;
+      Frame();
+      g_Mouse.leftDown = g_Mouse.leftPressed = g_Mouse.doubleClick = 0;
+    }
+    Frame();
+    EXPECT_EQ(g_Screen.state, twice ? STATE_MAINMENU : STATE_PROFILES);
+    EXPECT_EQ(std::u16string(PLR_Current()->name), u"Ann");
   }
 }
 

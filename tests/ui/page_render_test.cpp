@@ -177,6 +177,48 @@ TEST_F(PageRenderTest, PasswordIsMaskedAtEveryLength) {
     TXT_FreeFont(font);
 }
 
+// A text button's label: grey at rest and while hovered, darker while pressed, and in
+// the chosen colour on the selected button of a group while the mouse is elsewhere.
+TEST_F(PageRenderTest, TextButtonLabelColourFollowsItsState) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    struct Case {
+        const char* what;
+        i32 choice;  // the group's variable; the button's value is 1
+        f32 mouseX;
+        bool held;
+        u32 rgb;
+    } cases[] = {
+        {"at rest", 2, 0.0f, false, 0x7f7f7f},  {"hovered", 2, 0.5f, false, 0x7f7f7f},
+        {"pressed", 2, 0.5f, true, 0x666666},   {"selected", 1, 0.0f, false, 0x7f664c},
+        {"selected and hovered", 1, 0.5f, false, 0x7f7f7f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(&g_widgets, 0, sizeof g_widgets);
+        UI_ResetFrameState();
+        g_Mouse.x = c.mouseX;
+        g_Mouse.y = 0.5f;
+        g_Mouse.leftDown = c.held;
+        g_Mouse.leftPressed = 0;
+        i32 choice = c.choice;
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_TextButton(&choice, 1, "a", 0.5f, 0.5f, 0.2f, 0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_FALSE(q.empty());
+        EXPECT_FLOAT_EQ(q.back()[0].u, 0.1f);  // the label's glyph, drawn over the bar
+        const u32 label = q.back()[0].diffuse & 0xffffff;
+        EXPECT_EQ(label, c.rgb) << std::hex << label;
+    }
+    std::memset(&g_Mouse, 0, sizeof g_Mouse);
+    TXT_FreeFont(font);
+}
+
 TEST_F(PageRenderTest, SliderFillFollowsTheBarsCapsUpToTheValue) {
     // The bar is three pieces (a cap of the bar's height at each end, a stretched middle);
     // the fill art is laid out the same way, so each fill quad must lie in one bar piece and
