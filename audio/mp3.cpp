@@ -173,10 +173,9 @@ void MP3_LoadSettingsFile(const char16_t* path) {
     } else if (std::strncmp(w, "RAN", 3) == 0) {
       s_mp3.random = 1;
     } else if (std::strncmp(w, "DIR", 3) == 0) {
+      // Without a quoted folder after it the folder stays as it was.
       char16_t folder[TOK_WORD_SIZE];
-      folder[0] = 0;
-      TOK_QuotedW(folder);
-      STR16_Copy(s_mp3.folder, MP3_FOLDER_SIZE, folder);
+      if (TOK_QuotedW(folder)) STR16_Copy(s_mp3.folder, MP3_FOLDER_SIZE, folder);
     } else {
       break;
     }

@@ -123,7 +123,8 @@ bool LMO_FindArchives(const char* gameId) {
   PLAT_ListDir(".", &files);
   for (const PLAT_DirEntry& f : files) {
     const std::string& n = f.name;
-    if (f.isDir || n.size() <= 4 || strcasecmp(n.c_str() + n.size() - 3, "lmo") != 0) continue;
+    // "*.lmo": the name ends in ".lmo" in any case, with something before it.
+    if (f.isDir || n.size() <= 4 || strcasecmp(n.c_str() + n.size() - 4, ".lmo") != 0) continue;
     if (!LMO_AddArchive(n.c_str(), gameId)) return false;
   }
   return true;

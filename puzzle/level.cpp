@@ -24,18 +24,27 @@ const i32 GRID_LevelsPerMode[GRID_MODES] = {10, 40, 50, 60};
 
 namespace {
 
-// A cursor over a size-bounded block of words.
-struct WordReader {
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// A cursor over a size-bounded block of text, read as the C scan formats read it: "%s"
+// a word, "%d" a decimal integer, "%f" a decimal number. A number scans from the front
+// of what stands there ("12abc" gives 12 and leaves "abc" to be read as a word); one
+// that does not scan at all is left where it is.
+struct Scanner {
   const char* p;
   const char* end;
   bool tooLong;
 
+  void SkipBlanks() {
+    while (p < end && Blank(*p)) p++;
+  }
+
   // The next word into `word`; false at the end of the block or on an over-long word.
-  bool Next(char* word) {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v')) p++;
+  bool Word(char* word) {
+    SkipBlanks();
     if (p >= end || *p == 0) return false;
     i32 n = 0;
-    while (p < end && *p != 0 && !(*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v')) {
+    while (p < end && *p != 0 && !Blank(*p)) {
       if (n >= GRID_LEVEL_WORD) {
         tooLong = true;
         return false;
@@ -46,27 +55,44 @@ struct WordReader {
     return true;
   }
 
+  // Out-of-range values stop at the ends of the i32 range.
   bool Int(i32* v) {
-    char w[GRID_LEVEL_WORD + 1];
-    if (!Next(w)) return false;
-    char* e;
-    errno = 0;
-    long n = std::strtol(w, &e, 10);
-    if (e == w || *e || errno || n < -2147483647L || n > 2147483647L) return false;
-    *v = (i32)n;
+    SkipBlanks();
+    const char* q = p;
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+    if (q >= end || *q < '0' || *q > '9') return false;
+    i64 n = 0;
+    for (; q < end && *q >= '0' && *q <= '9'; q++)
+      if (n <= 2147483648LL) n = n * 10 + (*q - '0');
+    if (negative) n = -n;
+    *v = n < -2147483647LL - 1 ? -2147483647 - 1 : n > 2147483647LL ? 2147483647 : (i32)n;
+    p = q;
     return true;
   }
 
   bool Float(f32* v) {
-    char w[GRID_LEVEL_WORD + 1];
-    if (!Next(w)) return false;
+    SkipBlanks();
+    // strtof on a bounded copy: the block need not end in a zero byte.
+    char copy[GRID_LEVEL_WORD + 1];
+    i32 n = 0;
+    while (n < GRID_LEVEL_WORD && p + n < end && p[n] != 0 && !Blank(p[n])) {
+      copy[n] = p[n];
+      n++;
+    }
+    copy[n] = 0;
     char* e;
-    *v = std::strtof(w, &e);
-    return e != w && *e == 0;
+    f32 f = std::strtof(copy, &e);
+    if (e == copy) return false;
+    p += e - copy;
+    *v = f;
+    return true;
   }
 };
 
 char s_error[128];
+char s_skipped[128];
+i32 s_skipCount = 0;
 
 bool Refuse(const char* why, const char* word) {
   std::snprintf(s_error, sizeof s_error, "%s (%.63s)", why, word);
@@ -74,77 +100,105 @@ bool Refuse(const char* why, const char* word) {
   return false;
 }
 
-bool ParseWords(WordReader& rd) {
+// What the reader could not use is left out and the rest loads; the first is kept.
+void Skip(const char* what, const char* word) {
+  if (s_skipCount++ == 0) std::snprintf(s_skipped, sizeof s_skipped, "%s (%.63s)", what, word);
+}
+
+// A shape goes only on free floor inside the board; the bounds are tested before the
+// board is asked, so no sum of a position and a size can overflow.
+CellRecord* PlaceCube(const char* name, i32 x, i32 y, i32 w, i32 h) {
+  const BoardState& b = GRID_Board;
+  i32 type = GRID_TypeByName(name);
+  if (type == 0) {
+    Skip("unknown type", name);
+    return nullptr;
+  }
+  const bool rune = (GRID_CubeTypes[type].flags & CF_RUNE) != 0;
+  const i32 sw = rune ? 1 : w, sh = rune ? 1 : h;
+  CellRecord* leader = nullptr;
+  if (sw >= 1 && sh >= 1 && x >= 0 && y >= 0 && x <= b.width - sw && y <= b.height - sh)
+    leader = GRID_AddCube(x, y, w, h, type);
+  if (!leader) Skip("shape off the board or not on free floor", name);
+  return leader;
+}
+
+bool ParseWords(Scanner& rd) {
   BoardState& b = GRID_Board;
   char w[GRID_LEVEL_WORD + 1];
   CellRecord* remembered = nullptr;
   bool haveDim = false;
-  while (rd.Next(w)) {
+  while (rd.Word(w)) {
     if (std::strlen(w) < 3) continue;
     char k[4] = {w[0], w[1], w[2], 0};
-    bool builds = !std::strcmp(k, "GRI") || !std::strcmp(k, "CUB") || !std::strcmp(k, "DET");
-    if (builds && !haveDim) return Refuse("board keyword before DIM", w);
     if (!std::strcmp(k, "SEE")) {
-      if (!rd.Int(&b.seed)) return Refuse("bad number after", w);
+      rd.Int(&b.seed);
     } else if (!std::strcmp(k, "DIM")) {
       i32 n;
-      if (!rd.Int(&n)) return Refuse("bad number after", w);
+      if (!rd.Int(&n)) {
+        Skip("no number after", w);
+        continue;
+      }
       if (n < 1 || n > 26) return Refuse("board size out of range", w);
       b.width = n;
       b.height = n * 3 / 4;
       GRID_NewLevel();
+      remembered = nullptr;
       haveDim = true;
     } else if (!std::strcmp(k, "DET")) {
-      if (b.decalCount >= GRID_MAX_DECALS) return Refuse("too many decals", w);
       DecalRecord d = {};
-      if (!rd.Float(&d.x) || !rd.Float(&d.y) || !rd.Float(&d.halfW) || !rd.Float(&d.halfH) || !rd.Int(&d.number) ||
-          !rd.Float(&d.r) || !rd.Float(&d.g) || !rd.Float(&d.b) || !rd.Float(&d.a) || !rd.Float(&d.rotation) ||
-          !rd.Int(&d.flipped))
-        return Refuse("bad decal", w);
-      b.decals[b.decalCount++] = d;
+      bool read = rd.Float(&d.x) && rd.Float(&d.y) && rd.Float(&d.halfW) && rd.Float(&d.halfH) && rd.Int(&d.number) &&
+                  rd.Float(&d.r) && rd.Float(&d.g) && rd.Float(&d.b) && rd.Float(&d.a) && rd.Float(&d.rotation) &&
+                  rd.Int(&d.flipped);
+      if (!haveDim) {
+        Skip("board keyword before DIM", w);
+      } else if (!read) {
+        Skip("bad decal", w);
+      } else {
+        if (b.decalCount >= GRID_MAX_DECALS) return Refuse("too many decals", w);
+        b.decals[b.decalCount++] = d;
+      }
     } else if (!std::strcmp(k, "NEE") || !std::strcmp(k, "AVA")) {
       char name[GRID_LEVEL_WORD + 1];
-      if (!rd.Next(name)) return Refuse("missing type after", w);
+      if (!rd.Word(name)) break;
       CubeType& t = GRID_CubeTypes[GRID_TypeByName(name)];
       if (k[0] == 'N') t.need = 1;
       else t.avail = 1;
     } else if (!std::strcmp(k, "GRI")) {
       i32 x, y;
-      if (!rd.Int(&x) || !rd.Int(&y)) return Refuse("bad cell", w);
-      if (!GRID_OnBoard(x, y)) return Refuse("cell off the board", w);
-      b.floor[y * b.width + x] = 0;
+      bool read = rd.Int(&x) && rd.Int(&y);
+      if (!haveDim) Skip("board keyword before DIM", w);
+      else if (!read || !GRID_OnBoard(x, y)) Skip("cell off the board", w);
+      else b.floor[y * b.width + x] = 0;
     } else if (!std::strcmp(k, "CUB")) {
       char name[GRID_LEVEL_WORD + 1];
       i32 x, y, cw, ch;
-      if (!rd.Next(name) || !rd.Int(&x) || !rd.Int(&y) || !rd.Int(&cw) || !rd.Int(&ch)) return Refuse("bad shape", w);
-      i32 type = GRID_TypeByName(name);
-      if (type == 0) return Refuse("unknown type", name);
-      if (!(GRID_CubeTypes[type].flags & CF_RUNE) && (cw < 1 || ch < 1 || cw > b.width || ch > b.height))
-        return Refuse("bad shape size", name);
-      remembered = GRID_AddCube(x, y, cw, ch, type);
-      if (!remembered) return Refuse("shape off the board or overlapping", name);
+      if (!rd.Word(name)) break;
+      bool read = rd.Int(&x) && rd.Int(&y) && rd.Int(&cw) && rd.Int(&ch);
+      remembered = nullptr;
+      if (!haveDim) Skip("board keyword before DIM", w);
+      else if (!read) Skip("bad shape", name);
+      else remembered = PlaceCube(name, x, y, cw, ch);
     } else if (!std::strcmp(k, "CMO")) {
       if (remembered) {
         i32 n;
-        if (!rd.Int(&n)) return Refuse("bad number after", w);
-        remembered->cmoves = n < -1 ? -1 : n;
+        if (rd.Int(&n)) remembered->cmoves = n < -1 ? -1 : n;
       }
       remembered = nullptr;
     } else if (!std::strcmp(k, "GND")) {
-      if (!rd.Int(&b.groundUnused) || !rd.Float(&b.groundR) || !rd.Float(&b.groundG) || !rd.Float(&b.groundB))
-        return Refuse("bad colour", w);
+      (void)(rd.Int(&b.groundUnused) && rd.Float(&b.groundR) && rd.Float(&b.groundG) && rd.Float(&b.groundB));
     } else if (!std::strcmp(k, "SKY")) {
-      if (!rd.Int(&b.skyUnusedA) || !rd.Float(&b.skyR) || !rd.Float(&b.skyG) || !rd.Float(&b.skyB) ||
-          !rd.Int(&b.skyUnusedB) || !rd.Float(&b.skyUnusedC) || !rd.Float(&b.skyUnusedD))
-        return Refuse("bad colour", w);
+      (void)(rd.Int(&b.skyUnusedA) && rd.Float(&b.skyR) && rd.Float(&b.skyG) && rd.Float(&b.skyB) && rd.Int(&b.skyUnusedB) &&
+          rd.Float(&b.skyUnusedC) && rd.Float(&b.skyUnusedD));
     } else if (!std::strcmp(k, "TIM")) {
-      if (!rd.Int(&b.time)) return Refuse("bad number after", w);
+      rd.Int(&b.time);
     } else if (!std::strcmp(k, "MOV")) {
-      if (!rd.Int(&GRID_Play.expertGoal)) return Refuse("bad number after", w);
+      rd.Int(&GRID_Play.expertGoal);
     } else if (!std::strcmp(k, "GGM")) {
       i32 dropped;
-      if (!rd.Int(&dropped)) return Refuse("bad number after", w);
+      rd.Int(&dropped);
     } else if (!std::strcmp(k, "END")) {
+      // A text that never set the board would leave the last level's board in play.
       return haveDim ? true : Refuse("no DIM", w);
     }
   }
@@ -154,16 +208,21 @@ bool ParseWords(WordReader& rd) {
 }  // namespace
 
 const char* GRID_LevelError() { return s_error; }
+const char* GRID_LevelSkipped() { return s_skipped; }
 
 bool GRID_ParseLevel(const char* text, u32 size) {
   GRID_Play.expertGoal = 0;
   s_error[0] = 0;
-  WordReader rd = {text, text + size, false};
+  s_skipped[0] = 0;
+  s_skipCount = 0;
+  Scanner rd = {text, text + size, false};
   if (!ParseWords(rd)) {
     GRID_NewLevel();
     GRID_Play.expertGoal = 0;
     return false;
   }
+  if (s_skipCount)
+    LOG_Print("Level : %d item%s left out, the first: %s", s_skipCount, s_skipCount == 1 ? "" : "s", s_skipped);
   PEV_FloorChanged();
   return true;
 }

@@ -8,11 +8,16 @@ enum { GRID_MODES = 4, GRID_LEVEL_WORD = 63, GRID_LEVEL_TEXT_MAX = 65536 };
 extern const i32 GRID_LevelsPerMode[GRID_MODES];
 extern int GRID_ExpertGoals[GRID_MODES][100];
 
-// Reads a level text of `size` bytes (never past them) into the board. A refused
-// text logs why and leaves an empty board; false then.
+// Reads a level text of `size` bytes (never past them) into the board. What cannot be
+// used (an unknown shape type, a shape on no free floor, a number that does not scan)
+// is left out and the rest loads. A text past the memory bounds (board size, word
+// length, decal count) or without DIM and END is refused: it logs why and leaves an
+// empty board; false then.
 bool GRID_ParseLevel(const char* text, u32 size);
 // Why the last text was refused.
 const char* GRID_LevelError();
+// The first thing the last text left out, "" when nothing.
+const char* GRID_LevelSkipped();
 bool GRID_LoadLevel(const char* id);
 // The level text of level `id` read into the board with its theme's and decals' textures.
 bool GRID_LoadLevelText(const char* id, const char* text, u32 size);

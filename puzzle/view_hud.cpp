@@ -63,10 +63,9 @@ bool Playing() {
   return !Paused() && !GRID_Play.complete;
 }
 
-// Undo from the button or Ctrl+Z: only when the stack would act, so no flash or
-// sound is given without an undo.
+// Undo from the button or Ctrl+Z: the flash and sound answer the press at once; the
+// undo itself waits until the board has settled.
 void Undo() {
-  if (!UNDO_CanUndo()) return;
   FX_StartFlash(8);
   FX_StartFlash(2);
   UNDO_Undo();

@@ -271,14 +271,12 @@ void PLR_LoadFolder(const char16_t* path) {
       LOG_Print("PLR_LoadAll : Could not read %s", e.name.c_str());
       continue;
     }
-    if (!s_sawName) {
-      LOG_Print("PLR_LoadAll : Skipping %s without a name", e.name.c_str());
-      memset(p, 0, sizeof *p);
-      continue;
-    }
     STR16_Copy(p->fileName, PLR_FILE_NAME_SIZE, file.c_str());
-    // A name that could not name a file gives way to the file's own name.
-    if (!PLR_NameUsable(p->name)) {
+    // No name, or one that could not name a file: the profile takes the file's own name.
+    if (!s_sawName) {
+      StemOf(p->fileName, p->name, PLR_NAME_SIZE);
+      LOG_Print("PLR_LoadAll : %s holds no name; the profile takes the file's name", e.name.c_str());
+    } else if (!PLR_NameUsable(p->name)) {
       StemOf(p->fileName, p->name, PLR_NAME_SIZE);
       LOG_Print("PLR_LoadAll : %s holds a name that cannot name a file; the profile takes the file's name", e.name.c_str());
     }

@@ -17,15 +17,13 @@
 namespace {
 
 u8 s_deleteConfirm = 0;
-u8 s_takenShown = 0;
-PlayerProfile* s_before = nullptr;  // current before the creation began
+u8 s_takenShown = 0;  // the name is a profile file's that was not loaded
 
 constexpr f32 kLineStep = 0.075f;
 
 }  // namespace
 
 void PLR_BeginCreation() {
-  s_before = PLR_Current();
   PlayerProfile* p = PLR_Add();
   if (!p) return;
   PLR_SetCreating(p);
@@ -38,8 +36,7 @@ void PLR_EndCreation(bool keep) {
   PLR_SetCreating(nullptr);
   s_takenShown = 0;
   if (keep || !p) return;
-  PLR_Remove(p, false);  // it has no file yet
-  PLR_SetCurrent(s_before);
+  PLR_Remove(p, false);  // it has no file yet; no profile is current afterwards
 }
 
 namespace {
@@ -83,8 +80,21 @@ bool CreationPage() {
       return false;
     }
     if (PLR_NameInUse(p->name, p)) {
-      s_takenShown = 1;  // the page stays open and says so
-      return false;
+      // The name is a profile's already: that profile is chosen and the new one goes.
+      bool loaded = false;
+      for (i32 i = 0; i < PLR_Count(); i++) loaded |= PLR_Get(i) != p && PLR_SameName(PLR_Get(i)->name, p->name);
+      if (!loaded) {
+        // Its file lies beyond the profiles loaded: it is never written over, and the
+        // page stays open and says so.
+        s_takenShown = 1;
+        return false;
+      }
+      char16_t taken[PLR_NAME_SIZE];
+      STR16_Copy(taken, PLR_NAME_SIZE, p->name);
+      PLR_EndCreation(false);
+      PLR_SetCurrent(PLR_Find(taken));
+      PLR_ClearWelcome();
+      return true;
     }
     PLR_EndCreation(true);
     PLR_SetCurrent(p);
@@ -192,7 +202,6 @@ bool PLR_NameTakenShown() { return s_takenShown != 0; }
 void PLR_ResetPages() {
   s_deleteConfirm = 0;
   s_takenShown = 0;
-  s_before = nullptr;
 }
 
 bool PLR_ProfilePages() {

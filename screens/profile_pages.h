@@ -5,11 +5,11 @@
 // One frame of the profile screen; true when a profile was chosen.
 bool PLR_ProfilePages();
 // Starts creating a profile (it becomes current); ends it keeping or dropping it, and
-// a dropped one gives back the profile that was current before.
+// a dropped one leaves no profile current (the page then makes the first current).
 void PLR_BeginCreation();
 void PLR_EndCreation(bool keep);
 // The delete confirmation is pending (tests).
 bool PLR_DeletePending();
-// The creation page said the typed name is taken (tests).
+// The creation page said the typed name is taken by a profile file not loaded (tests).
 bool PLR_NameTakenShown();
 void PLR_ResetPages();

@@ -63,6 +63,18 @@ TEST_F(Mp3Settings, OnlyEndKeepsTheFolderAndTurnsSwitchesOff) {
   EXPECT_EQ(std::u16string(u"/music"), std::u16string(s->folder));
 }
 
+// A DIR with no quoted folder after it leaves the folder; the word after it still counts.
+TEST_F(Mp3Settings, DirWithoutAQuotedFolderKeepsTheFolder) {
+  const std::string text = "DIR PLAYING END";
+  ASSERT_TRUE(fixtures::WriteFile(dir.path + "/Di.Mp3", std::vector<u8>(text.begin(), text.end())));
+  Mp3PlayerState* s = MP3_State();
+  STR16_Copy(s->folder, MP3_FOLDER_SIZE, u"/music");
+  s->playing = 0;
+  MP3_LoadSettingsFile(Path("Di.Mp3").c_str());
+  EXPECT_EQ(std::u16string(u"/music"), std::u16string(s->folder));
+  EXPECT_TRUE(MP3_IsPlaying());
+}
+
 // The player's settings live beside the current profile, as "<profile>.Mp3"; with no
 // profile nothing is read or written.
 TEST_F(Mp3Settings, TheSettingsFileIsNamedAfterTheProfile) {

@@ -94,6 +94,7 @@ TEST_F(Archives, FileNamesThatRegister) {
                                   std::string("notes.txt"), tooLong}) {
     Make(name, {});
   }
+  WriteFile(install / "foolmo", "not an archive");  // ends in "lmo" but is no "*.lmo"
   ASSERT_TRUE(LMO_FindArchives("ZEMB"));
   ASSERT_EQ(LMO_ArchiveCount(), 2);
   EXPECT_STREQ(LMO_Archive(0)->fileName, "Data.LMO");

@@ -58,24 +58,20 @@ TEST_F(Level, ShapeOrderAndRuneSize) {
   EXPECT_EQ(ShapeAt(1, 0), nullptr);
 }
 
-TEST_F(Level, HostileTextsAreRefusedWithoutTouchingOutsideTheBoard) {
+// Past the memory bounds (board size, word length, decal count), or without DIM or END,
+// a text is refused whole and leaves an empty board.
+TEST_F(Level, TextsPastTheBoundsAreRefused) {
   std::string longWord(200, 'A');
   const std::string cases[] = {
       "DIM 27 END",
       "DIM -4 END",
       "DIM 0 END",
       "DIM 99999999999 END",
-      "DIM 10 GRID 10 0 END",
-      "DIM 10 GRID 0 -1 END",
-      "DIM 10 CUBE Red 9 6 2 1 END",
-      "DIM 10 CUBE Red 1 1 1 1 CUBE Blue 1 1 1 1 END",
-      "DIM 10 CUBE Gold 1 1 1 1 END",
-      "DIM 10 CUBE Red 1 1 -3 2 END",
       "DIM 10 CUBE Red 1 1",
       "DIM 10 " + longWord + " END",
+      "DIM 10 CUBE " + longWord + " 1 1 1 1 END",
       "DIM 10",
-      "GRID 1 1 DIM 10 END",
-      "DIM 10 GND 1 x 0 0 END",
+      "CUBE Red 1 1 1 1 END",
       "",
   };
   for (const std::string& text : cases) {
@@ -88,6 +84,39 @@ TEST_F(Level, HostileTextsAreRefusedWithoutTouchingOutsideTheBoard) {
   for (i32 i = 0; i < 30; i++) details += "DETAIL 1 1 1 1 0 1 1 1 1 0 0 ";
   EXPECT_FALSE(Parse(details + "END"));
   EXPECT_LE(GRID_Board.decalCount, GRID_MAX_DECALS);
+}
+
+// What cannot be used is left out and the rest loads: each text gives the board of its
+// clean form. Numbers scan as the C formats do, from the front of a word.
+TEST_F(Level, WhatCannotBeUsedIsLeftOutAndTheRestLoads) {
+  const struct {
+    const char *text, *clean;
+  } cases[] = {
+      {"DIM 10 CUBE NoSuchType 0 0 1 1 CMOVES 4 CUBE Blue 5 5 1 1 END", "DIM 10 CUBE Blue 5 5 1 1 END"},
+      {"DIM 10 CUBE Red 1 1 1 1 CUBE Blue 1 1 1 1 CMOVES 3 END", "DIM 10 CUBE Red 1 1 1 1 END"},
+      {"DIM 10 GRID 3 3 CUBE Red 3 3 1 1 CUBE R_Add 3 3 1 1 END", "DIM 10 GRID 3 3 END"},
+      {"DIM 10 CUBE Red 9 6 2 1 CUBE Red -1 0 1 1 CUBE Red 2147483647 0 1 1 CUBE Red 1 1 2147483647 1 "
+       "CUBE Red 1 -2147483648 1 1 CUBE Red 1 1 -3 2 CUBE R_Bomb 10 0 1 1 END",
+       "DIM 10 END"},
+      {"DIM 10 GRID 10 0 GRID 0 -1 GRID 2 2 END", "DIM 10 GRID 2 2 END"},
+      {"GRID 1 1 CUBE Red 2 2 1 1 CMOVES 2 DETAIL 1 1 1 1 0 1 1 1 1 0 0 DIM 10 END", "DIM 10 END"},
+      {"DIM 12x MOVES 12abc TIME +7 SEED 3.9 CUBE Red 1 1 1 1.5 END", "DIM 12 MOVES 12 TIME 7 SEED 3 CUBE Red 1 1 1 1 END"},
+      {"DIM x DIM 10 MOVES y 5 CUBE Red 1 1 1 z CUBE Blue 2 2 1 1 CMOVES q END", "DIM 10 CUBE Blue 2 2 1 1 END"},
+      {"DIM 10 DETAIL 1 1 1 1 0 1 1 1 x 0 0 DETAIL 2 2 1 1 3 1 1 1 1 0 0 END",
+       "DIM 10 DETAIL 2 2 1 1 3 1 1 1 1 0 0 END"},
+  };
+  char got[4096], want[4096];
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Parse(c.clean)) << c.clean;
+    ASSERT_GT(GRID_FormatLevel(want, sizeof want), 0);
+    ASSERT_TRUE(Parse(c.text)) << c.text << ": " << GRID_LevelError();
+    ASSERT_GT(GRID_FormatLevel(got, sizeof got), 0);
+    EXPECT_STREQ(got, want) << c.text;
+  }
+  ASSERT_TRUE(Parse(cases[0].text));
+  EXPECT_STREQ(GRID_LevelSkipped(), "unknown type (NoSuchType)");
+  ASSERT_TRUE(Parse(cases[0].clean));
+  EXPECT_STREQ(GRID_LevelSkipped(), "");
 }
 
 TEST_F(Level, ReadsOnlyTheGivenSize) {

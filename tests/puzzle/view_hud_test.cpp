@@ -7,6 +7,7 @@
 #include "core/timing.h"
 #include "graphics/batch.h"
 #include "graphics/font.h"
+#include "graphics/screenfx.h"
 #include "screens/game.h"
 #include "screens/state.h"
 #include "view_fixture.h"
@@ -104,20 +105,39 @@ TEST_F(Hud, RestartFadesTheLevelOutOverASecond) {
   EXPECT_EQ(GRID_Play.levelFade, 1.0f);  // the restarted level fades in again
 }
 
-TEST_F(Hud, CtrlZUndoesOnlyWhenTheBoardHasSettled) {
-  Drag(0, 0, "U");
-  Settle();
-  const std::string moved = Types();
-  g_Keys.modifiers = KEYMOD_CTRL;
-  g_Keys.lastKey = 0x5A;
-  UNDO_State.settleTimer = 0.5f;  // still settling: nothing happens
-  Step();
-  EXPECT_EQ(Types(), moved);
-  UNDO_State.settleTimer = 0;
-  UNDO_State.settleArmed = 0;
-  Step();
-  EXPECT_NE(Types(), moved);
-  EXPECT_EQ(UNDO_MovesTaken(), 0);
+// Once a move was made, the undo button and Ctrl+Z flash at once, even while the board
+// still settles; the undo itself waits until it has settled.
+TEST_F(Hud, UndoFlashesAfterAMoveAndUndoesOnceTheBoardHasSettled) {
+  const bool key[] = {true, false};
+  for (bool byKey : key) {
+    SCOPED_TRACE(byKey ? "Ctrl+Z" : "button");
+    Board("........\n"
+          "........\n"
+          "R1....B2\n");
+    Settle();
+    Drag(0, 0, "U");
+    Settle();
+    const std::string moved = Types();
+    if (!byKey) PointAt(197, 473);  // undo
+    std::memset(&g_Keys, 0, sizeof g_Keys);
+    if (byKey) {
+      g_Keys.modifiers = KEYMOD_CTRL;
+      g_Keys.lastKey = 0x5A;
+    }
+    FX_ClearFlashes();
+    UNDO_State.settleTimer = 0.5f;  // still settling: a flash but no undo
+    Step(0.02f, !byKey);
+    EXPECT_GT(FX_Flashes()[8].timer, 0.0f);
+    EXPECT_GT(FX_Flashes()[2].timer, 0.0f);
+    EXPECT_EQ(Types(), moved);
+    UNDO_State.settleTimer = 0;
+    UNDO_State.settleArmed = 0;
+    Step(0.02f, !byKey);
+    EXPECT_NE(Types(), moved);
+    EXPECT_EQ(UNDO_MovesTaken(), 0);
+    FX_ClearFlashes();
+    std::memset(&g_Keys, 0, sizeof g_Keys);
+  }
 }
 
 TEST_F(Hud, CompletionPageBlocksEveryButtonAndCtrlZ) {

@@ -133,7 +133,6 @@ TEST_F(ProfileTest, LoaderChoosesFilesAndKeepsEachUnderItsOwnName) {
   Put("blank.plr", Nam(u""));
   Put("Ann.Plr", Nam(u"Ann"));
   Put("ann2.Plr", Nam(u"ANN"));           // the same name twice loads twice
-  Put("anoname.plr", " VER 1 MUTE t");    // no name item at all
   Put("Cy.Plr.tmpAb12Cd", Nam(u"Cy"));    // left by an interrupted save
   Put("a.plr", Nam(u"Short"));            // a whole name of five letters is a profile
   Put(".plr", Nam(u"Dot"));               // four letters are not
@@ -167,6 +166,20 @@ TEST_F(ProfileTest, LoaderChoosesFilesAndKeepsEachUnderItsOwnName) {
   EXPECT_NE(Scrambled(ReadFile(players + "/evil.Plr")).find("NAM \"\"101 118 105 108 \""), std::string::npos);
   EXPECT_FALSE(Has("../../x.Plr"));
   EXPECT_TRUE(Has("Cy.Plr.tmpAb12Cd"));
+}
+
+// A profile file without a name item is still a profile: it takes its file's name and
+// is saved back over the same file, now with the name.
+TEST_F(ProfileTest, FileWithoutANameItemTakesTheFileName) {
+  Put("Zed.plr", " VER 1 MUTE t");
+  const std::string log = LoadWithLog();
+  ASSERT_EQ(PLR_Count(), 1);
+  EXPECT_EQ(Name(0), u"Zed");
+  EXPECT_EQ(PLR_Get(0)->mute, 1);
+  EXPECT_NE(log.find("PLR_LoadAll : Zed.plr holds no name; the profile takes the file's name"), std::string::npos)
+      << log;
+  ASSERT_TRUE(PLR_WriteFile(PLR_Get(0)));
+  EXPECT_NE(Scrambled(ReadFile(players + "/Zed.plr")).find("NAM \"\"90 101 100 \""), std::string::npos);
 }
 
 // What the loader changes or leaves is said in the log, one line each.

@@ -101,13 +101,13 @@ TEST(LevelPictures, TheBoardFillsTheShownPartTheSameEveryRun) {
 TEST(LevelPictures, RefusesWhatItCannotDraw) {
   TempDir dir;
   WriteFile(dir / "E02.lev", Level(false));
-  WriteFile(dir / "E03.lev", "DIM 8\nCUBE Nothing 1 1 1 1\nEND\n");
+  WriteFile(dir / "E03.lev", "DIM 80\nEND\n");
   const struct {
     const char* what;
     std::string main, levels, says;
   } cases[] = {
       {"a missing level", "Zembricks.lmo", dir / "E02.lev " + dir / "E09.lev", "E09.lev: cannot read"},
-      {"a level that does not parse", "Zembricks.lmo", dir / "E03.lev", "unknown type"},
+      {"a level that does not parse", "Zembricks.lmo", dir / "E03.lev", "board size out of range"},
       {"a missing archive", "Missing.lmo", dir / "E02.lev", "Missing.lmo: not a readable archive"},
   };
   for (const auto& c : cases) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "support/shipped_levels.h"
 
 namespace {
@@ -138,6 +141,30 @@ TEST(LevelTool, CheckReportsEachFault) {
   for (const char* fault : {"DIM 22 outside 8..20", "GND missing", "SKY missing", "MOVES missing", "a single Red shape"})
     EXPECT_NE(out.find(fault), std::string::npos) << fault << "\n" << out;
   std::remove(path.c_str());
+}
+
+// A shape of a type that does not exist is left out: the board shows as without it,
+// and the check names it.
+TEST(LevelTool, ShowLeavesOutAShapeOfAnUnknownType) {
+  char dir[] = "/tmp/zb_leveltool_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::ifstream in(kLevels + "/E01.lev");
+  std::stringstream level;
+  level << in.rdbuf();
+  std::string text = level.str();
+  const size_t end = text.rfind("END");
+  ASSERT_NE(end, std::string::npos);
+  text.insert(end, "CUBE NOSUCHTYPE 0 0 1 1\n");
+  const std::string path = std::string(dir) + "/E01.lev";
+  std::ofstream(path) << text;
+  std::string clean, added;
+  EXPECT_EQ(Tool("show " + kLevels + "/E01.lev", &clean), 0) << clean;
+  EXPECT_EQ(Tool("show " + path, &added), 0) << added;
+  EXPECT_EQ(added, clean);
+  EXPECT_NE(Tool("check " + path, &added), 0);
+  EXPECT_NE(added.find("left out: unknown type (NOSUCHTYPE)"), std::string::npos) << added;
+  std::remove(path.c_str());
+  rmdir(dir);
 }
 
 TEST(LevelTool, ReplayStopsAMoveAtAStepThatCannotBeTaken) {

@@ -88,6 +88,8 @@ i32 CheckFile(const char* path) {
     fault(GRID_LevelError());
     return faults;
   }
+  // The game leaves these out and plays the rest; an author wants to hear of them.
+  if (GRID_LevelSkipped()[0]) fault(std::string("left out: ") + GRID_LevelSkipped());
   i32 shapes[CT_COUNT] = {0};
   for (i32 i = 0; i < GRID_Board.poolEnd; i++) {
     const CellRecord& r = GRID_Board.records[i];
