@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "support/audio_fixtures.h"
 #include "support/shipped_levels.h"
 
 namespace {
@@ -124,30 +125,29 @@ INSTANTIATE_TEST_SUITE_P(Content, ShippedLevel, ::testing::ValuesIn(TEST_SweepLe
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 TEST(LevelTool, GoalTableMatchesTheLevels) {
-  std::string out, table = std::string(ZB_BINARY_DIR) + "/Goals.test";
+  fixtures::TempDir dir;
+  std::string out, table = dir.path + "/Goals";
   ASSERT_EQ(Tool("goals " + kLevels + " " + table, &out), 0) << out;
   std::ifstream a(table), b(std::string(ZB_SOURCE_DIR) + "/puzzle/Goals");
   std::stringstream sa, sb;
   sa << a.rdbuf();
   sb << b.rdbuf();
   EXPECT_EQ(sa.str(), sb.str());
-  std::remove(table.c_str());
 }
 
 TEST(LevelTool, CheckReportsEachFault) {
-  std::string path = std::string(ZB_BINARY_DIR) + "/bad.lev.test", out;
+  fixtures::TempDir dir;
+  std::string path = dir.path + "/bad.lev", out;
   std::ofstream(path) << "DIM 22\nCUBE Red 1 1 1 1\nCUBE Green 3 3 1 1\nCUBE Green 5 5 1 1\nEND\n";
   EXPECT_EQ(Tool("check " + path, &out), 256);
   for (const char* fault : {"DIM 22 outside 8..20", "GND missing", "SKY missing", "MOVES missing", "a single Red shape"})
     EXPECT_NE(out.find(fault), std::string::npos) << fault << "\n" << out;
-  std::remove(path.c_str());
 }
 
 // A shape of a type that does not exist is left out: the board shows as without it,
 // and the check names it.
 TEST(LevelTool, ShowLeavesOutAShapeOfAnUnknownType) {
-  char dir[] = "/tmp/zb_leveltool_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  fixtures::TempDir dir;
   std::ifstream in(kLevels + "/E01.lev");
   std::stringstream level;
   level << in.rdbuf();
@@ -155,7 +155,7 @@ TEST(LevelTool, ShowLeavesOutAShapeOfAnUnknownType) {
   const size_t end = text.rfind("END");
   ASSERT_NE(end, std::string::npos);
   text.insert(end, "CUBE NOSUCHTYPE 0 0 1 1\n");
-  const std::string path = std::string(dir) + "/E01.lev";
+  const std::string path = dir.path + "/E01.lev";
   std::ofstream(path) << text;
   std::string clean, added;
   EXPECT_EQ(Tool("show " + kLevels + "/E01.lev", &clean), 0) << clean;
@@ -163,12 +163,11 @@ TEST(LevelTool, ShowLeavesOutAShapeOfAnUnknownType) {
   EXPECT_EQ(added, clean);
   EXPECT_NE(Tool("check " + path, &added), 0);
   EXPECT_NE(added.find("left out: unknown type (NOSUCHTYPE)"), std::string::npos) << added;
-  std::remove(path.c_str());
-  rmdir(dir);
 }
 
 TEST(LevelTool, ReplayStopsAMoveAtAStepThatCannotBeTaken) {
-  std::string lev = std::string(ZB_BINARY_DIR) + "/replay.test", moves = lev + ".moves", out;
+  fixtures::TempDir dir;
+  std::string lev = dir.path + "/replay.lev", moves = dir.path + "/replay.moves", out;
   std::ofstream(lev) << "................\n................\n................\n................\n"
                         "R1......##R2....\n................\n";
   std::ofstream(moves) << "0 1 RRRRRRRR\n";
@@ -177,8 +176,6 @@ TEST(LevelTool, ReplayStopsAMoveAtAStepThatCannotBeTaken) {
             "incomplete\nmoves 1\n"
             "................\n................\n................\n................\n"
             "......R0##R1....\n................\n");
-  std::remove(lev.c_str());
-  std::remove(moves.c_str());
 }
 
 }  // namespace
