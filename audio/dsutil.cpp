@@ -6,7 +6,6 @@
 
 #include "core/error.h"
 #include "core/memory.h"
-#include "core/random.h"
 
 void WaveFile::OpenMemory(const u8* pcm, u32 size, const DsWaveFormat& fmt) {
   format = fmt;  // a copy: the caller's record may be a temporary
@@ -64,6 +63,19 @@ Sound::~Sound() {
   }
 }
 
+namespace {
+// Which copy to restart comes from a sequence of its own: whether every copy still plays
+// depends on the sound device's clock, and drawing from the game's sequence here would
+// shift everything drawn after it (a scripted run would not repeat its pictures).
+u32 NextCopyDraw() {
+  static u32 state = 0x9E3779B9u;
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
+}
+}  // namespace
+
 DsBuffer* Sound::GetFreeBuffer() {
   if (!buffers) return nullptr;
   for (u32 i = 0; i < count; ++i) {
@@ -73,7 +85,7 @@ DsBuffer* Sound::GetFreeBuffer() {
     if (!(status & DSBSTATUS_PLAYING)) return buffers[i];
   }
   // Every copy plays: restart one of them.
-  return buffers[(u32)RAND_Draw() % count];
+  return buffers[NextCopyDraw() % count];
 }
 
 DsResult Sound::RestoreBuffer(DsBuffer* buffer, bool* restored) {

@@ -369,16 +369,23 @@ bool GRID_SaveLevel(const char* id) {
   static char text[GRID_LEVEL_TEXT_MAX];
   i32 n = GRID_FormatLevel(text, sizeof text);
   if (n < 0) return false;
-  // Read the text back before it replaces the file: a board the reader refuses is
-  // never saved. The board itself is kept as it is.
+  // Read the text back before it replaces the file: a board the reader refuses, or
+  // would read only in part (a shape off the board or on walls), is never saved, so no
+  // shape is lost through the file. The board itself is kept as it is.
   static BoardState saved;
   saved = GRID_Board;
   i32 goal = GRID_Play.expertGoal;
   bool readable = GRID_ParseLevel(text, (u32)n);
+  const bool whole = GRID_LevelSkipped()[0] == 0;
   GRID_Board = saved;
   GRID_Play.expertGoal = goal;
   if (!readable) {
     LOG_Print("GRID_SaveLevel : %s not saved, the text does not read back (%s)", id, GRID_LevelError());
+    return false;
+  }
+  if (!whole) {
+    LOG_Print("GRID_SaveLevel : %s not saved, the text reads back only in part (left out: %s)", id,
+              GRID_LevelSkipped());
     return false;
   }
   char16_t name[48];

@@ -185,15 +185,14 @@ TEST_F(SoundBank, FiftyVoicesAndFiveCopiesEach) {
   EXPECT_EQ(0u, SND_Play(200, false, -1.0f, 1.0f, 0.0f));
   // A sixth play of a sample restarts one of its five playing copies, and the voice
   // that had that copy ends rather than acting on the new one.
-  // The copy comes from the game's generator: one draw of it, modulo the copies.
   SND_Stop(handles[49]);
   RAND_Seed(77);
-  const i32 draw = RAND_Draw(), after = RAND_Draw();
+  const i32 before = RAND_Draw();
   RAND_Seed(77);
   const SoundVoiceHandle sixth = SND_Play(ids[0], true, -1.0f, 1.0f, 0.0f);
   ASSERT_NE(0u, sixth);
-  EXPECT_EQ(SND_GetVoice(sixth)->buffer, SND_GetVoice(sixth)->sample->sound->buffers[draw % 5]);
-  EXPECT_EQ(after, RAND_Draw());
+  // The game's sequence is left alone: the copy's choice hangs on the device's clock.
+  EXPECT_EQ(before, RAND_Draw());
   int ended = 0, sharing = 0;
   for (int i = 0; i < 5; ++i) {
     SoundVoice* v = SND_GetVoice(handles[i]);
