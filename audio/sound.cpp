@@ -136,11 +136,12 @@ SampleId SND_Load(const char* name, const u8* data, u32 size) {
   if (s_soundOff || !name || !data) return 0;
   if (IsOgg(data, size)) {
     const char16_t* path = SND_ConvertOgg(name, data, size);
-    if (!path || s_soundOff) return 0;
     u32 pcmSize = 0;
-    // Kept for the run: the sample's reader refills lost buffers from it.
-    u8* pcm = FILE_ReadAll(path, nullptr, &pcmSize);
-    if (!pcm) return 0;
+    // Kept for the run: the sample's reader refills lost buffers from it. Without a cache
+    // file the sample was decoded in memory.
+    u8* pcm = path ? FILE_ReadAll(path, nullptr, &pcmSize) : SND_TakeDecoded(&pcmSize);
+    if (pcm && s_soundOff) MEM_Free(pcm, "SND_Load");
+    if (!pcm || s_soundOff) return 0;
     // A converted file is never converted again.
     const SampleId id = IsOgg(pcm, pcmSize) ? 0 : SND_Load(name, pcm, pcmSize);
     if (id == 0 || s_cacheBlocks[id]) MEM_Free(pcm, "SND_Load");

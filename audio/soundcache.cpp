@@ -4,13 +4,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "audio/sound.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "core/memory.h"
 #include "core/text16.h"
 #include "core/version.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -51,6 +54,173 @@ bool CachedFileValid(const char16_t* path) {
   const long size = ok ? std::ftell(f) : -1;
   FILE_Close(f);
   return ok && size >= 0 && SND_CacheHeaderValid(header, got, (u64)size);
+}
+
+// A sample decoded in memory because its cache file could not be made; the sample bank
+// takes it with SND_TakeDecoded.
+u8* s_decoded = nullptr;
+u32 s_decodedSize = 0;
+
+void FreeDecoded() {
+  if (s_decoded) MEM_Free(s_decoded, "SND_ConvertOgg");
+  s_decoded = nullptr;
+  s_decodedSize = 0;
+}
+
+// Where decoded samples go: a file, or a block in memory.
+struct PcmSink {
+  std::FILE* file = nullptr;
+  std::vector<u8>* memory = nullptr;
+  bool Put(const void* p, size_t n) {
+    if (memory) {
+      const u8* b = static_cast<const u8*>(p);
+      memory->insert(memory->end(), b, b + n);
+      return true;
+    }
+    return std::fwrite(p, 1, n, file) == n;
+  }
+  bool SetLength(u32 length) {
+    u8 bytes[4];
+    PutU32(bytes, length);
+    if (memory) {
+      std::memcpy(memory->data() + 40, bytes, 4);
+      return true;
+    }
+    return std::fseek(file, 40, SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4;
+  }
+};
+
+// Decodes an opened stream into the cache format; false when the output fails.
+bool Decode(OggVorbis_File* vf, PcmSink* out) {
+  const vorbis_info* info = ov_info(vf, -1);
+  const u32 channels = info ? (u32)info->channels : 0;
+  const u32 rate = info ? (u32)info->rate : 0;
+  const ogg_int64_t frames = ov_pcm_total(vf, -1);
+  u8 header[SND_WAV_HEADER_SIZE] = {0};
+  header[22] = (u8)channels;
+  header[24] = (u8)(rate & 0xFF);
+  header[25] = (u8)((rate >> 8) & 0xFF);
+  header[34] = 16;
+  const u32 length = frames > 0 ? (u32)((u64)frames * channels * 2) : 0;
+  PutU32(header + 40, length);
+  bool ok = out->Put(header, sizeof(header));
+
+  u64 total = 0;
+  int errors = 0;
+  int bitstream = 0;
+  while (ok) {
+    const long n = ov_read(vf, s_decode, (int)sizeof(s_decode), 0, 2, 1, &bitstream);
+    if (n == 0) break;
+    if (n < 0) {
+      if (++errors > kMaxDecodeErrors) break;
+      continue;
+    }
+    errors = 0;
+    ok = out->Put(s_decode, (size_t)n);
+    total += (u64)n;
+  }
+  // A stream with gaps decodes to fewer bytes than it announced: the header tells the truth.
+  if (ok && total != length) ok = out->SetLength((u32)total);
+  return ok;
+}
+
+enum ConvertResult { CONVERT_OK, CONVERT_NO_INPUT, CONVERT_NOT_OGG, CONVERT_NO_OUTPUT, CONVERT_WRITE_FAILED };
+
+// SND_Ogg2Wav_File without its reports. The output is written beside the cache file under
+// another name and renamed when complete, so an interrupted run never leaves a short file
+// that a later run trusts; a failed conversion leaves no part file.
+ConvertResult ConvertFile(const char16_t* oggPath, const char16_t* pcmPath) {
+  std::FILE* in = FILE_Open("rb", oggPath, nullptr);
+  if (!in) return CONVERT_NO_INPUT;
+  OggVorbis_File vf;
+  if (ov_open(in, &vf, nullptr, 0) < 0) {
+    std::fclose(in);
+    return CONVERT_NOT_OGG;
+  }
+  char16_t partPath[SND_CACHE_PATH_SIZE];
+  if (STR16_Length(pcmPath) + STR16_Length(kPartSuffix) >= SND_CACHE_PATH_SIZE) {
+    ov_clear(&vf);
+    return CONVERT_WRITE_FAILED;
+  }
+  STR16_Copy(partPath, SND_CACHE_PATH_SIZE, pcmPath);
+  STR16_Append(partPath, SND_CACHE_PATH_SIZE, kPartSuffix);
+  PcmSink out;
+  out.file = FILE_Open("wb", partPath, nullptr);
+  if (!out.file) {
+    ov_clear(&vf);
+    return CONVERT_NO_OUTPUT;
+  }
+  bool ok = Decode(&vf, &out);
+  ov_clear(&vf);  // closes the input
+  ok = std::fflush(out.file) == 0 && ok;
+  FILE_Close(out.file);
+  char from[SND_CACHE_PATH_SIZE * 3], to[SND_CACHE_PATH_SIZE * 3];
+  STR16_ToUtf8(from, sizeof(from), partPath);
+  STR16_ToUtf8(to, sizeof(to), pcmPath);
+  if (!ok || std::rename(from, to) != 0) {
+    std::remove(from);
+    return CONVERT_WRITE_FAILED;
+  }
+  return CONVERT_OK;
+}
+
+// The archive entry as a stream for the decoder.
+struct MemorySource {
+  const u8* data;
+  size_t size, pos;
+};
+
+size_t MemoryRead(void* to, size_t size, size_t count, void* source) {
+  MemorySource* m = static_cast<MemorySource*>(source);
+  const size_t want = size * count;
+  const size_t n = want < m->size - m->pos ? want : m->size - m->pos;
+  std::memcpy(to, m->data + m->pos, n);
+  m->pos += n;
+  return size ? n / size : 0;
+}
+
+int MemorySeek(void* source, ogg_int64_t offset, int whence) {
+  MemorySource* m = static_cast<MemorySource*>(source);
+  const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (ogg_int64_t)m->pos : (ogg_int64_t)m->size;
+  const ogg_int64_t at = base + offset;
+  if (at < 0 || at > (ogg_int64_t)m->size) return -1;
+  m->pos = (size_t)at;
+  return 0;
+}
+
+long MemoryTell(void* source) { return (long)static_cast<MemorySource*>(source)->pos; }
+
+// Decodes the archive entry into s_decoded; false when it is no stream the decoder reads.
+bool DecodeInMemory(const u8* data, u32 size) {
+  MemorySource source{data, size, 0};
+  const ov_callbacks callbacks = {MemoryRead, MemorySeek, nullptr, MemoryTell};
+  OggVorbis_File vf;
+  if (ov_open_callbacks(&source, &vf, nullptr, 0, callbacks) < 0) return false;
+  std::vector<u8> pcm;
+  PcmSink out;
+  out.memory = &pcm;
+  const bool ok = Decode(&vf, &out) && pcm.size() < 0xFFFFFFFFu;
+  ov_clear(&vf);
+  if (!ok) return false;
+  s_decoded = static_cast<u8*>(MEM_Alloc((u32)pcm.size(), "SND_ConvertOgg"));
+  if (!s_decoded) return false;
+  std::memcpy(s_decoded, pcm.data(), pcm.size());
+  s_decodedSize = (u32)pcm.size();
+  return true;
+}
+
+// Makes room for a cache file: what stands at its path and is not a plain file is removed
+// (a folder only when empty). False when something stays in the way.
+bool ClearWay(const char16_t* path) {
+  char utf8[SND_CACHE_PATH_SIZE * 3];
+  STR16_ToUtf8(utf8, sizeof(utf8), path);
+  switch (PLAT_RemoveIfNotPlain(utf8)) {
+    case PLAT_CLEAR_NOTHING: return true;
+    case PLAT_CLEAR_REMOVED: LOG_Print("SND : Removed \"%s\" : not a plain file", utf8); return true;
+    case PLAT_CLEAR_STUCK: break;
+  }
+  LOG_Print("SND : \"%s\" is in the way and cannot be removed", utf8);
+  return false;
 }
 
 bool SameWordNoCase(const char* a, const char* b) {
@@ -103,6 +273,7 @@ void SND_CheckCacheVersion() {
 }
 
 const char16_t* SND_ConvertOgg(const char* name, const u8* data, u32 size) {
+  FreeDecoded();  // one the caller did not take
   if (SND_IsSoundOff()) return nullptr;
   if (!SND_CacheableId(name)) {
     LOG_Print("SND : Not cached : %s", name ? name : "");
@@ -114,96 +285,64 @@ const char16_t* SND_ConvertOgg(const char* name, const u8* data, u32 size) {
   }
   if (!s_rebuild && FILE_Exists(s_pcmPath, nullptr) && CachedFileValid(s_pcmPath)) return s_pcmPath;
 
-  FILE* f = FILE_Open("wb", s_oggPath, nullptr);
-  if (!f) {
-    LOG_Print("Could not create ogg file : %s", name);
-    SND_SwitchOff();
+  char16_t partPath[SND_CACHE_PATH_SIZE];
+  STR16_Copy(partPath, SND_CACHE_PATH_SIZE, s_pcmPath);
+  STR16_Append(partPath, SND_CACHE_PATH_SIZE, kPartSuffix);
+  char oggUtf8[SND_CACHE_PATH_SIZE * 3];
+  STR16_ToUtf8(oggUtf8, sizeof(oggUtf8), s_oggPath);
+  // All three are cleared, even when the first stays in the way.
+  const bool clear = ClearWay(s_pcmPath) & ClearWay(partPath) & ClearWay(s_oggPath);
+  if (clear) {
+    std::FILE* f = FILE_Open("wb", s_oggPath, nullptr);
+    if (!f) {
+      LOG_Print("Could not create ogg file : %s", name);
+    } else {
+      const bool written = std::fwrite(data, 1, size, f) == size && std::fflush(f) == 0;
+      FILE_Close(f);
+      if (written && ConvertFile(s_oggPath, s_pcmPath) == CONVERT_OK) {
+        FILE_Delete(s_oggPath, nullptr);
+        char path[SND_CACHE_PATH_SIZE * 3];
+        LOG_Print("%s created", STR16_ToUtf8(path, sizeof(path), s_pcmPath));
+        return s_pcmPath;
+      }
+      FILE_Delete(s_oggPath, nullptr);  // the part file went with the failed conversion
+      LOG_Print("SND : Could not write the cache file of %s", name);
+    }
+  }
+  // The cache is only a saving: without it the sample is decoded for this run alone.
+  if (DecodeInMemory(data, size)) {
+    LOG_Print("SND : %s decoded in memory for this run", name);
     return nullptr;
   }
-  const bool written = std::fwrite(data, 1, size, f) == size && std::fflush(f) == 0;
-  FILE_Close(f);
-  if (!written || !SND_Ogg2Wav_File(s_oggPath, s_pcmPath)) {
-    char path[SND_CACHE_PATH_SIZE * 3];
-    ERROR_Fatal("Could not convert '%s'", STR16_ToUtf8(path, sizeof(path), s_oggPath));
-    SND_SwitchOff();
-    return nullptr;
-  }
-  FILE_Delete(s_oggPath, nullptr);
-  char path[SND_CACHE_PATH_SIZE * 3];
-  LOG_Print("%s created", STR16_ToUtf8(path, sizeof(path), s_pcmPath));
-  return s_pcmPath;
+  ERROR_Fatal("Could not convert '%s'", oggUtf8);
+  SND_SwitchOff();
+  return nullptr;
+}
+
+u8* SND_TakeDecoded(u32* outSize) {
+  u8* block = s_decoded;
+  if (outSize) *outSize = block ? s_decodedSize : 0;
+  s_decoded = nullptr;
+  s_decodedSize = 0;
+  return block;
 }
 
 bool SND_Ogg2Wav_File(const char16_t* oggPath, const char16_t* pcmPath) {
   if (SND_IsSoundOff()) return false;
-  FILE* in = FILE_Open("rb", oggPath, nullptr);
-  if (!in) {
-    ERROR_Fatal("SND_Ogg2Wav_File : Failed to open read file.");
-    return false;
+  char path[SND_CACHE_PATH_SIZE * 3];
+  switch (ConvertFile(oggPath, pcmPath)) {
+    case CONVERT_OK: return true;
+    case CONVERT_NO_INPUT:
+      ERROR_Fatal("SND_Ogg2Wav_File : Failed to open read file. (%s)", STR16_ToUtf8(path, sizeof(path), oggPath));
+      break;
+    case CONVERT_NOT_OGG:
+      ERROR_Fatal("SND_Ogg2Wav_File : Failed to open 'ogg file'. (%s)", STR16_ToUtf8(path, sizeof(path), oggPath));
+      break;
+    case CONVERT_NO_OUTPUT:
+      ERROR_Fatal("SND_Ogg2Wav_File : Failed to open write file. (%s%s)", STR16_ToUtf8(path, sizeof(path), pcmPath),
+                  ".part");
+      break;
+    case CONVERT_WRITE_FAILED: break;
   }
-  OggVorbis_File vf;
-  if (ov_open(in, &vf, nullptr, 0) < 0) {
-    std::fclose(in);
-    ERROR_Fatal("SND_Ogg2Wav_File : Failed to open 'ogg file'.");
-    return false;
-  }
-  // Written beside the cache file under another name and renamed when complete, so an
-  // interrupted run never leaves a short file that a later run trusts.
-  char16_t partPath[SND_CACHE_PATH_SIZE];
-  if (STR16_Length(pcmPath) + STR16_Length(kPartSuffix) >= SND_CACHE_PATH_SIZE) {
-    ov_clear(&vf);
-    return false;
-  }
-  STR16_Copy(partPath, SND_CACHE_PATH_SIZE, pcmPath);
-  STR16_Append(partPath, SND_CACHE_PATH_SIZE, kPartSuffix);
-  FILE* out = FILE_Open("wb", partPath, nullptr);
-  if (!out) {
-    ov_clear(&vf);
-    ERROR_Fatal("SND_Ogg2Wav_File : Failed to open write file.");
-    return false;
-  }
-  const vorbis_info* info = ov_info(&vf, -1);
-  const u32 channels = info ? (u32)info->channels : 0;
-  const u32 rate = info ? (u32)info->rate : 0;
-  const ogg_int64_t frames = ov_pcm_total(&vf, -1);
-  u8 header[SND_WAV_HEADER_SIZE] = {0};
-  header[22] = (u8)channels;
-  header[24] = (u8)(rate & 0xFF);
-  header[25] = (u8)((rate >> 8) & 0xFF);
-  header[34] = 16;
-  const u32 length = frames > 0 ? (u32)((u64)frames * channels * 2) : 0;
-  PutU32(header + 40, length);
-  bool ok = std::fwrite(header, 1, sizeof(header), out) == sizeof(header);
-
-  u64 total = 0;
-  int errors = 0;
-  int bitstream = 0;
-  while (ok) {
-    const long n = ov_read(&vf, s_decode, (int)sizeof(s_decode), 0, 2, 1, &bitstream);
-    if (n == 0) break;
-    if (n < 0) {
-      if (++errors > kMaxDecodeErrors) break;
-      continue;
-    }
-    errors = 0;
-    ok = std::fwrite(s_decode, 1, (size_t)n, out) == (size_t)n;
-    total += (u64)n;
-  }
-  ov_clear(&vf);  // closes the input
-  // A stream with gaps decodes to fewer bytes than it announced: the header tells the truth.
-  if (ok && total != length) {
-    u8 actual[4];
-    PutU32(actual, (u32)total);
-    ok = std::fseek(out, 40, SEEK_SET) == 0 && std::fwrite(actual, 1, 4, out) == 4;
-  }
-  ok = std::fflush(out) == 0 && ok;
-  FILE_Close(out);
-  char from[SND_CACHE_PATH_SIZE * 3], to[SND_CACHE_PATH_SIZE * 3];
-  STR16_ToUtf8(from, sizeof(from), partPath);
-  STR16_ToUtf8(to, sizeof(to), pcmPath);
-  if (!ok || std::rename(from, to) != 0) {
-    std::remove(from);
-    return false;
-  }
-  return true;
+  return false;
 }

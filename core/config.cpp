@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/token.h"
+#include "platform/files.h"
 
 DisplaySettings g_Display = {0, 800, 600, 0, 0};
 ConfigSwitches g_Config = {0, 0, 0};
@@ -71,5 +72,8 @@ bool CFG_WriteSettings() {
 }
 
 void CFG_SaveSettings() {
-  if (!CFG_WriteSettings()) ERROR_Fatal("Unable To Save Settings : ST1");
+  if (!CFG_WriteSettings()) {
+    ERROR_Fatal("Unable To Save Settings : ST1 : \"%s\"",
+                PLAT_ToUtf8(PATH_Join(APP_DataDir(), u"Settings.txt"), true).c_str());
+  }
 }

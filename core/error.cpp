@@ -14,11 +14,13 @@
 #include "platform/d3d/d3d8.h"
 #include "platform/desktop.h"
 #include "platform/dsound/dsound.h"
+#include "platform/files.h"
 
 namespace {
 
 char g_Context[64] = "";
 bool g_FatalShown = false;
+bool g_Failed = false;  // a fatal or bad-resources report ended the run
 
 // A box, or with no display the text in the log and the answer Cancel.
 bool ShowBox(const char* title, const char* text, PLAT_BoxButtons buttons, PLAT_BoxIcon icon) {
@@ -31,6 +33,13 @@ bool ShowBox(const char* title, const char* text, PLAT_BoxButtons buttons, PLAT_
 }
 
 void Title(char* out, size_t size) { snprintf(out, size, "%s Report", APP_ProgramName()); }
+
+// Also on standard error: without a display, or with the log itself failing, no box and
+// no log line would reach anyone.
+void ToStderr(const char* title, const char* text) {
+  fprintf(stderr, "%s : %s\n", title, text);
+  fflush(stderr);
+}
 
 // Blanks become "-" (as the support page expects), then the value is percent-encoded.
 std::string QueryValue(const char* s) {
@@ -69,10 +78,20 @@ char g_DxText[64];
 }  // namespace
 
 bool ERROR_FatalShown() { return g_FatalShown; }
+bool ERROR_RunFailed() { return g_Failed; }
 
 void ERROR_Reset() {
   g_FatalShown = false;
+  g_Failed = false;
   g_Context[0] = 0;
+}
+
+void ERROR_Notice(const char* text) {
+  char title[64];
+  Title(title, sizeof title);
+  ToStderr(title, text);
+  LOG_Print("%s : %s", title, text);
+  PLAT_MessageBox(title, text, PLAT_BOX_OK, PLAT_ICON_ERROR);
 }
 
 void ERROR_ReportURL(const char* message, char* out, u32 size) {
@@ -101,6 +120,7 @@ bool ERROR_Fatal(const char* format, ...) {
   if (g_FatalShown) return false;
   // Marked first, so that a failure inside the report (log, clipboard) cannot recurse.
   g_FatalShown = true;
+  g_Failed = true;
   char message[1024];
   va_list args;
   va_start(args, format);
@@ -113,6 +133,7 @@ bool ERROR_Fatal(const char* format, ...) {
   char title[64];
   Title(title, sizeof title);
   LOG_Print("%s : %s", title, message);
+  ToStderr(title, message);
   if (g_AppHooks.toWindowed) g_AppHooks.toWindowed();
   MOUSE_Show(true);
 
@@ -137,12 +158,16 @@ bool ERROR_Fatal(const char* format, ...) {
 
 void ERROR_BadResources(const char* caption) {
   if (g_App.quit) return;
+  g_Failed = true;
   LOG_Fatal("Get Latest Version : %s", caption);
   char text[1024];
   snprintf(text, sizeof text,
            "%s has detected invalid resources in the installation path.\nPlease download the lastest version from "
            "%s and reinstall.",
            APP_ProgramName(), APP_SUPPORT_HOST);
+  char line[1400];
+  snprintf(line, sizeof line, "%s : invalid resources in \"%s\"", caption, PLAT_ToUtf8(APP_InstallDir()).c_str());
+  ToStderr("Get Latest Version", line);
   ShowBox(caption, text, PLAT_BOX_OK, PLAT_ICON_ERROR);
   g_App.quit = 1;
 }

@@ -15,5 +15,11 @@ void APP_LogSupport();
 void ERROR_ReportURL(const char* message, char* out, u32 size);
 // The first fatal report of the run has been shown (or is being shown).
 bool ERROR_FatalShown();
+// A fatal or bad-resources report was made in this run: the process must not end as
+// a success.
+bool ERROR_RunFailed();
 // Back to the start of a run: no fatal report shown, no context kept.
 void ERROR_Reset();
+// Says why the program cannot start, on standard error, in the log when it is open, and
+// in a box when one can be shown; it sets nothing.
+void ERROR_Notice(const char* text);

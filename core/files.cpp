@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/error.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "core/registry.h"
@@ -23,6 +24,38 @@ char16_t g_ProgramNameW[32] = u"";
 char16_t g_DataDir[PATH_SIZE] = u".";
 char16_t g_InstallDir[PATH_SIZE] = u".";
 char16_t g_Joined[PATH_SIZE];
+
+// One running game per data folder: two would each save over the other's progress.
+enum LockState { LOCK_NONE, LOCK_TAKEN, LOCK_HELD };
+int g_LockFd = -1;
+char16_t g_LockedDir[PATH_SIZE] = u"";
+LockState g_LockState = LOCK_NONE;
+
+// "<program>.lock" in the data folder.
+std::string LockPath() { return PLAT_ToUtf8(g_DataDir, true) + "/" + g_ProgramName + ".lock"; }
+
+void Unlock() {
+  PLAT_UnlockFile(g_LockFd);
+  g_LockFd = -1;
+  g_LockedDir[0] = 0;
+  g_LockState = LOCK_NONE;
+}
+
+// Locks the data folder as it stands now (kept when it is already the locked one).
+LockState LockDataDir() {
+  if (g_LockFd >= 0 && STR16_Equal(g_LockedDir, g_DataDir)) return LOCK_TAKEN;
+  Unlock();
+  std::string path = LockPath();
+  bool held = false;
+  g_LockFd = PLAT_LockFile(path.c_str(), &held);
+  if (g_LockFd >= 0) {
+    STR16_Copy(g_LockedDir, PATH_SIZE, g_DataDir);
+    g_LockState = LOCK_TAKEN;
+  } else {
+    g_LockState = held ? LOCK_HELD : LOCK_NONE;
+  }
+  return g_LockState;
+}
 
 std::string Utf8Path(const char16_t* folder, const char16_t* name) {
   return PLAT_ToUtf8(PATH_Join(folder, name), true);
@@ -157,10 +190,21 @@ bool APP_InitPaths(const char* name) {
   STR16_FromUtf8(g_ProgramNameW, 32, g_ProgramName);
   APP_FindInstallDir();
   APP_FindDataDir();
+  if (LockDataDir() == LOCK_HELD) {
+    // Before anything is written there: not even the log.
+    char text[PATH_SIZE * 3 + 96];
+    snprintf(text, sizeof text, "%s is already running with this player data: %s", g_ProgramName,
+             PLAT_ToUtf8(g_DataDir, true).c_str());
+    ERROR_Notice(text);
+    return false;
+  }
   LOG_Create();
   REG_LogPending();
   LOG_Print("Install Dir = \"%s\"", PLAT_ToUtf8(g_InstallDir).c_str());
   LOG_Print("Data Dir = \"%s\"", PLAT_ToUtf8(g_DataDir).c_str());
+  if (g_LockState != LOCK_TAKEN) {
+    LOG_Print("Could not lock \"%s\" : a second copy of the game would not be stopped", LockPath().c_str());
+  }
   APP_RemoveLeftovers();
   CFG_ReadConfig();
   CFG_ReadSettings();
@@ -191,6 +235,7 @@ void APP_RemoveLeftovers() {
 }
 
 void APP_ResetPaths() {
+  Unlock();
   g_ProgramName[0] = 0;
   g_ProgramNameW[0] = 0;
   SetDir(g_DataDir, ".");
@@ -236,6 +281,8 @@ void APP_FindDataDir() {
     return;
   }
   STR16_Copy(g_DataDir, PATH_SIZE, w.c_str());
+  // Locked before the first run's files are made, so that two starts never both make them.
+  if (LockDataDir() == LOCK_HELD) return;
   if (FILE_Exists(g_DataDir, u"Settings.txt")) return;
   // First run: prove the folder is writable with an empty file named after the program.
   FILE* probe = FILE_Open("w", g_DataDir, g_ProgramNameW);

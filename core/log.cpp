@@ -14,6 +14,7 @@
 #include "core/timing.h"
 #include "core/version.h"
 #include "platform/desktop.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -59,14 +60,17 @@ bool OpenLog(const char* mode) {
   return g_Log != nullptr;
 }
 
+// The report names the file, so that whoever reads it knows where to look.
+void CannotOpen() {
+  ERROR_Fatal("Can't open the log file : LG0 : \"%s\"", PLAT_ToUtf8(PATH_Join(APP_DataDir(), u"Log.txt"), true).c_str());
+}
+
 }  // namespace
 
 bool LOG_IsOpen() { return g_Log != nullptr; }
 
 void LOG_Create() {
-  if (!g_Log && !OpenLog("w")) {
-    ERROR_Fatal("Can't open the log file : LG0");
-  }
+  if (!g_Log && !OpenLog("w")) CannotOpen();
   if (g_Log) Banner("Log Created");
   LOG_Print("%s v%s", APP_ProgramName(), APP_VERSION);
   struct utsname u;
@@ -113,7 +117,7 @@ void LOG_Close(bool banner) {
 
 void LOG_Continue() {
   if (!g_Log && !OpenLog("a")) {
-    ERROR_Fatal("Can't open the log file : LG0");
+    CannotOpen();
     return;
   }
   Banner("Log Continued");

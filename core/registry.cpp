@@ -15,6 +15,7 @@ namespace {
 bool g_CreateFailed = false;
 std::string g_FailedPath;
 std::string g_FailedWhy;
+bool g_CutLogged = false;
 
 void LogFailure() {
   LOG_Print("REG_Create : Could not create a registry key in HKEY_CURRENT_USER : %s (%s)", g_FailedPath.c_str(),
@@ -37,6 +38,7 @@ bool ReadNumber(const char** p, long* out) {
 }  // namespace
 
 bool REG_Create(const char* path) {
+  g_CutLogged = false;
   std::string why;
   if (PLAT_RegOpen(path, &why)) {
     g_CreateFailed = false;
@@ -53,9 +55,15 @@ bool REG_Create(const char* path) {
 }
 
 void REG_LogPending() {
-  if (g_CreateFailed && LOG_IsOpen()) {
+  if (!LOG_IsOpen()) return;
+  if (g_CreateFailed) {
     LogFailure();
     g_CreateFailed = false;
+  }
+  if (!g_CutLogged && PLAT_RegCut()) {
+    LOG_Print("REG : Only the first %u bytes of %s are read; the rest is ignored",
+              static_cast<unsigned>(PLAT_REG_READ_LIMIT), PLAT_RegFilePath().c_str());
+    g_CutLogged = true;
   }
 }
 

@@ -6,7 +6,8 @@
 constexpr const char REG_PATH[] = "Software\\Ostlewick\\Zembricks";
 
 bool REG_Create(const char* path);
-// Logs a failure of REG_Create, which runs before the log exists; called once the log is open.
+// Logs what REG_Create found before the log existed (a failure, a store too long to read
+// whole); called once the log is open.
 void REG_LogPending();
 bool REG_SetString(const char* name, const char* text);
 bool REG_GetWString(const char* name, char16_t* out, u32 byteSize);

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,22 @@ int PLAT_OpenFile(const char* path, const char* mode, bool* notPlain) {
     errno = EINVAL;
     return -1;
   }
+  if (mode[0] != 'r' || update) {
+    // A file with another name elsewhere (a hard link) would be written there too: a
+    // truncating open replaces the name with a new file, as for a symlink; appending or
+    // updating in place is refused.
+    if (st.st_nlink > 1) {
+      close(fd);
+      fd = -1;
+      if (truncate && unlink(path) == 0) fd = open(path, flags | O_EXCL, 0666);
+      if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        if (fd >= 0) close(fd);
+        if (notPlain) *notPlain = true;
+        errno = EMLINK;
+        return -1;
+      }
+    }
+  }
   if (truncate && ftruncate(fd, 0) != 0) {
     int err = errno;
     close(fd);
@@ -171,13 +188,23 @@ bool PLAT_IsPlainFile(const char* path) {
   return path && lstat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool PLAT_ReadFile(const char* path, std::vector<unsigned char>* out) {
+bool PLAT_ReadFile(const char* path, std::vector<unsigned char>* out, size_t limit, bool* cut) {
   out->clear();
+  if (cut) *cut = false;
   int fd = PLAT_OpenFile(path, "rb", nullptr);
   if (fd < 0) return false;
   unsigned char buf[65536];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    size_t want = std::min(sizeof buf, limit - out->size());
+    if (want == 0) {
+      // One byte more says whether anything was left out.
+      unsigned char extra;
+      ssize_t n;
+      do n = read(fd, &extra, 1); while (n < 0 && errno == EINTR);
+      if (cut) *cut = n > 0;
+      break;
+    }
+    ssize_t n = read(fd, buf, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) { close(fd); return false; }
     if (n == 0) break;
@@ -185,6 +212,42 @@ bool PLAT_ReadFile(const char* path, std::vector<unsigned char>* out) {
   }
   close(fd);
   return true;
+}
+
+int PLAT_LockFile(const char* path, bool* held) {
+  if (held) *held = false;
+  // Never written, so a hard link does no harm; a symlink is replaced like any file
+  // the game makes.
+  const int flags = O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = open(path, flags, 0666);
+  struct stat st;
+  if (fd < 0 && errno == ELOOP && lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && unlink(path) == 0) {
+    fd = open(path, flags | O_EXCL, 0666);
+  }
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  // Released by the kernel when the process ends, however it ends.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (held) *held = errno == EWOULDBLOCK;
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void PLAT_UnlockFile(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+PLAT_Clear PLAT_RemoveIfNotPlain(const char* path) {
+  struct stat st;
+  if (!path || lstat(path, &st) != 0 || S_ISREG(st.st_mode)) return PLAT_CLEAR_NOTHING;
+  // A folder goes only when empty: what is in it may not be ours.
+  int r = S_ISDIR(st.st_mode) ? rmdir(path) : unlink(path);
+  return r == 0 ? PLAT_CLEAR_REMOVED : PLAT_CLEAR_STUCK;
 }
 
 bool PLAT_IsWriteTemp(const char* name) {

@@ -2,6 +2,7 @@
 // user's folders.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,26 @@ bool PLAT_FileExists(const char* path);  // a plain file (or anything but a fold
 bool PLAT_IsDir(const char* path);
 bool PLAT_MakeDir(const char* path);     // true also when the folder exists
 bool PLAT_Delete(const char* path);
-// Reads a plain file whole (through PLAT_OpenFile: never waits on a FIFO or device).
-bool PLAT_ReadFile(const char* path, std::vector<unsigned char>* out);
+// Reads a plain file (through PLAT_OpenFile: never waits on a FIFO or device), at most
+// `limit` bytes; cut (when given) says whether more was there.
+bool PLAT_ReadFile(const char* path, std::vector<unsigned char>* out, size_t limit = SIZE_MAX,
+                   bool* cut = nullptr);
 // Opens a file with an fopen mode ("r", "wb", "a", "r+", ...) without ever waiting: only a
 // plain file is kept, since a FIFO or a device would block or misbehave. Modes that write
-// never follow a final symlink; "w" modes replace such a link with a new file, as an
-// atomic write does, and truncate only once the file is known to be plain. Returns the
-// descriptor, or -1; notPlain (when given) then says whether a non-plain file was refused.
+// never write through a final symlink or a hard link (a file with more than one name):
+// "w" modes replace such a name with a new file, as an atomic write does, and truncate
+// only once the file is known to be plain; "a" and "+" modes refuse it. Returns the
+// descriptor, or -1; notPlain (when given) then says whether such a file was refused.
 int PLAT_OpenFile(const char* path, const char* mode, bool* notPlain);
+// Takes an exclusive advisory lock on the file (made when missing; never written). The
+// descriptor holds it until PLAT_UnlockFile or the end of the process; -1 when it could
+// not be taken, with held (when given) true when another process holds it.
+int PLAT_LockFile(const char* path, bool* held);
+void PLAT_UnlockFile(int fd);
+enum PLAT_Clear { PLAT_CLEAR_NOTHING, PLAT_CLEAR_REMOVED, PLAT_CLEAR_STUCK };
+// Removes what is at path unless it is a plain file (or nothing): a link, FIFO or device,
+// or a folder when it is empty. PLAT_CLEAR_STUCK when something stays in the way.
+PLAT_Clear PLAT_RemoveIfNotPlain(const char* path);
 // A plain file itself (not a link, folder, FIFO or device).
 bool PLAT_IsPlainFile(const char* path);
 // Writes a temporary file in the same folder, flushes and syncs it, then renames it

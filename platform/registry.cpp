@@ -21,6 +21,7 @@ struct Value {
 
 struct Store {
   bool open = false;
+  bool cut = false;  // the file was longer than what is read of it
   std::string path;
   std::map<std::string, Value> values;
 };
@@ -56,7 +57,11 @@ std::string Unescape(const std::string& s) {
 void Load() {
   g_Store.values.clear();
   std::vector<unsigned char> bytes;
-  if (!PLAT_ReadFile(g_Store.path.c_str(), &bytes)) return;
+  if (!PLAT_ReadFile(g_Store.path.c_str(), &bytes, PLAT_REG_READ_LIMIT, &g_Store.cut)) return;
+  // The store holds a few short values: a huge file would only slow every read down.
+  if (g_Store.cut) {
+    while (!bytes.empty() && bytes.back() != '\n') bytes.pop_back();  // no line cut in two
+  }
   std::string all(bytes.begin(), bytes.end());
   size_t pos = 0;
   while (pos < all.size()) {
@@ -157,6 +162,8 @@ bool PLAT_RegIsOpen() { return g_Store.open; }
 void PLAT_RegClose() { g_Store = Store(); }
 
 std::string PLAT_RegFilePath() { return g_Store.path; }
+
+bool PLAT_RegCut() { return g_Store.open && g_Store.cut; }
 
 bool PLAT_RegGetString(const char* name, std::string* out) {
   if (!g_Store.open || !name) return false;

@@ -1,6 +1,9 @@
 // Scripted runs: frame-numbered input read from a text file, one event a line.
 #include "platform/script.h"
 #include "platform/platform_internal.h"
+#include "platform/files.h"
+#include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,24 +159,48 @@ bool PLAT_ScriptLoadText(const char* text) {
   return true;
 }
 
-bool PLAT_ScriptLoadFile(const char* path) {
-  FILE* f = fopen(path, "rb");
-  if (!f) {
+PLAT_ScriptLoad PLAT_ScriptLoadFile(const char* path) {
+  // Through the plain-file check of every other file: a FIFO would wait for good, a
+  // device or a huge file would never end.
+  bool notPlain = false;
+  int fd = PLAT_OpenFile(path, "rb", &notPlain);
+  if (fd < 0) {
+    if (notPlain) {
+      fprintf(stderr, "script: %s is not a plain file; running without a script\n", path);
+      return PLAT_SCRIPT_REFUSED;
+    }
     fprintf(stderr, "script: cannot open %s\n", path);
-    return false;
+    return PLAT_SCRIPT_FAILED;
   }
   std::string text;
   char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  fclose(f);
-  return PLAT_ScriptLoadText(text.c_str());
+  bool failed = false;
+  while (text.size() <= PLAT_SCRIPT_MAX_BYTES) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed = n < 0;
+      break;
+    }
+    text.append(buf, (size_t)n);
+  }
+  close(fd);
+  if (text.size() > PLAT_SCRIPT_MAX_BYTES) {
+    fprintf(stderr, "script: %s is larger than %u bytes; running without a script\n", path,
+            (unsigned)PLAT_SCRIPT_MAX_BYTES);
+    return PLAT_SCRIPT_REFUSED;
+  }
+  if (failed) {
+    fprintf(stderr, "script: cannot read %s\n", path);
+    return PLAT_SCRIPT_FAILED;
+  }
+  return PLAT_ScriptLoadText(text.c_str()) ? PLAT_SCRIPT_LOADED : PLAT_SCRIPT_FAILED;
 }
 
 void PLAT_ScriptLoadFromEnvironment() {
   const char* path = getenv("ZEMBRICKS_SCRIPT");
   if (!path || !path[0]) return;
-  if (!PLAT_ScriptLoadFile(path)) {
+  if (PLAT_ScriptLoadFile(path) == PLAT_SCRIPT_FAILED) {
     // A run that was meant to be scripted must not wait for a player: close at once.
     PLAT_ScriptLoadText("1 close\n");
   }

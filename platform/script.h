@@ -16,7 +16,11 @@ const char* PLAT_ScriptScreenshotPath();
 // Loads a script from text (tests) or from a file; false (with a line on stderr)
 // when the text has a line that cannot be read. Replaces any script loaded before.
 bool PLAT_ScriptLoadText(const char* text);
-bool PLAT_ScriptLoadFile(const char* path);
+// A script file is read only when it is a plain file of at most PLAT_SCRIPT_MAX_BYTES:
+// anything else is refused (said on stderr) and the run goes on without a script.
+constexpr unsigned PLAT_SCRIPT_MAX_BYTES = 1024 * 1024;
+enum PLAT_ScriptLoad { PLAT_SCRIPT_LOADED, PLAT_SCRIPT_FAILED, PLAT_SCRIPT_REFUSED };
+PLAT_ScriptLoad PLAT_ScriptLoadFile(const char* path);
 // The main loop calls it once before its first frame: "+N" lines count from here.
 void PLAT_ScriptMainLoopBegins();
 // Ends scripted mode (tests).

@@ -47,16 +47,9 @@ bool IsProfileFileName(const char16_t* name, u32 length) {
   return length > 4 && length < PLR_NAME_SIZE && EndsInPlr(name, length);
 }
 
-// A temporary file of the atomic writer left behind by a crash: "<name>.Plr.tmpXXXXXX".
-bool IsLeftoverTemp(const char16_t* name) {
-  static const char16_t kMark[] = u".plr.tmp";
-  for (const char16_t* p = name; *p; ++p) {
-    u32 i = 0;
-    while (kMark[i] && p[i] && PLR_FoldCase(p[i]) == kMark[i]) ++i;
-    if (!kMark[i]) return true;
-  }
-  return false;
-}
+// A temporary file of the atomic writer left behind by a crash: "<name>.Plr.tmpXXXXXX",
+// its own pattern and nothing wider, so that no name a player can type is taken for one.
+bool IsLeftoverTemp(const char* name) { return PLAT_IsWriteTemp(name); }
 
 // The file name without its ".plr" (or a bare "plr"), cut to a name.
 void StemOf(const char16_t* fileName, char16_t* out, u32 cap) {
@@ -256,7 +249,7 @@ void PLR_LoadFolder(const char16_t* path) {
   for (const PLAT_DirEntry& e : entries) {
     if (e.isDir) continue;
     std::u16string file = PLAT_ToUtf16(e.name.c_str());
-    if (IsLeftoverTemp(file.c_str())) {
+    if (IsLeftoverTemp(e.name.c_str())) {
       LOG_Print("PLR_LoadAll : Skipping leftover file %s", e.name.c_str());
       continue;
     }

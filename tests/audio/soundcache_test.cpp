@@ -5,7 +5,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "audio/soundcache.h"
+#include "core/error.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "platform/files.h"
@@ -127,6 +132,82 @@ TEST_F(Cache, PathsThatDoNotFitAreRefusedNotCut) {
   for (const auto& e : fs::directory_iterator(install + "/Data"))
     EXPECT_EQ(e.path().filename(), "Version.dat");  // nothing cached under a cut name
   LOG_Close(false);
+}
+
+// What stands where a cache file goes and is not a plain file is removed (a folder only
+// when empty); what stays in the way leaves the sample decoded in memory for the run.
+// Either way the sample loads, without a fatal report and without partial files.
+TEST_F(Cache, EntriesInTheWayAreClearedOrTheSampleIsDecodedInMemory) {
+  enum Kind { EMPTY_FOLDER, FULL_FOLDER, FIFO, DEAD_LINK, HARD_LINK };
+  const struct {
+    const char* what;
+    const char* suffix;
+    Kind kind;
+    bool cached;
+  } cases[] = {
+      {"empty folder at the cache file", ".dat", EMPTY_FOLDER, true},
+      {"folder with a file at the cache file", ".dat", FULL_FOLDER, false},
+      {"FIFO at the cache file", ".dat", FIFO, true},
+      {"dead symlink at the cache file", ".dat", DEAD_LINK, true},
+      {"FIFO at the part file", ".dat.part", FIFO, true},
+      {"folder with a file at the part file", ".dat.part", FULL_FOLDER, false},
+      {"hard link at the part file", ".dat.part", HARD_LINK, true},
+      {"empty folder at the ogg copy", ".bin", EMPTY_FOLDER, true},
+      {"folder with a file at the ogg copy", ".bin", FULL_FOLDER, false},
+      {"hard link at the ogg copy", ".bin", HARD_LINK, true},
+  };
+  const std::string base = dir.path + "/Data/SND_OGG", outside = dir.path + "/outside";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir.path + "/Data");
+    Restart();
+    ERROR_Reset();
+    const std::string entry = base + c.suffix;
+    if (c.kind == EMPTY_FOLDER || c.kind == FULL_FOLDER) fs::create_directory(entry);
+    if (c.kind == FULL_FOLDER) ASSERT_TRUE(fixtures::WriteFile(entry + "/mine", {1}));
+    if (c.kind == FIFO) ASSERT_EQ(mkfifo(entry.c_str(), 0644), 0);
+    if (c.kind == DEAD_LINK) fs::create_symlink(dir.path + "/nowhere", entry);
+    if (c.kind == HARD_LINK) {
+      ASSERT_TRUE(fixtures::WriteFile(outside, {'k', 'e', 'e', 'p'}));
+      fs::create_hard_link(outside, entry);
+    }
+    const SampleId id = LoadOgg("SND_OGG");
+    ASSERT_NE(0, id);
+    EXPECT_EQ(1992u, SND_GetSample(id)->size);
+    EXPECT_FALSE(SND_IsSoundOff());
+    EXPECT_FALSE(ERROR_FatalShown());
+    EXPECT_EQ(c.cached, fs::is_regular_file(fs::symlink_status(base + ".dat")));
+    if (c.cached) EXPECT_EQ(2044u, fs::file_size(base + ".dat"));
+    for (const char* partial : {".bin", ".dat.part"})
+      EXPECT_TRUE(c.kind == FULL_FOLDER && c.suffix == std::string(partial) ? fs::is_directory(entry)
+                                                                            : !fs::exists(fs::symlink_status(base + partial)))
+          << partial;
+    if (c.kind == FULL_FOLDER) EXPECT_TRUE(fs::exists(entry + "/mine"));
+    if (c.kind == HARD_LINK) EXPECT_EQ(std::vector<u8>({'k', 'e', 'e', 'p'}), fixtures::ReadFile(outside));
+  }
+}
+
+// A conversion cut short by a full disk leaves no partial file, and the sample is
+// decoded in memory instead.
+TEST_F(Cache, FailedConversionLeavesNoPartialFiles) {
+  ogg = fixtures::MakeOgg(20000, 22050, 1, 440.0f);
+  const rlim_t limit = 20000;  // the ogg copy fits, the decoded file does not
+  ASSERT_LT(ogg.size(), limit);
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+  struct rlimit small = old;
+  small.rlim_cur = limit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const SampleId id = LoadOgg("SND_FULL");
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  ASSERT_NE(0, id);
+  EXPECT_EQ(40000u - 8, SND_GetSample(id)->size);
+  EXPECT_FALSE(SND_IsSoundOff());
+  EXPECT_FALSE(ERROR_FatalShown());
+  for (const auto& e : fs::directory_iterator(dir.path + "/Data"))
+    EXPECT_EQ(e.path().filename(), "Version.dat");
 }
 
 TEST(CacheHeader, LengthMustMatchTheFileSize) {

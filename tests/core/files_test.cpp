@@ -291,27 +291,64 @@ TEST(NonPlainFiles, AreSkippedWithoutWaiting) {
   }
 }
 
-// Log.txt and the first run's probe file: a symlink of that name is replaced by the
-// game's own file, and what it pointed to is never written.
-TEST_F(StartUp, LogAndProbeNeverWriteThroughASymlink) {
+// Log.txt and the first run's probe file: a symlink or a hard link of that name is
+// replaced by the game's own file, and what it named outside is never written.
+TEST_F(StartUp, LogAndProbeNeverWriteThroughALink) {
   WriteFile(install / "Zembricks.lmo", "x");
   mkdir((data / "share").c_str(), 0755);
   mkdir((data / "share/Ostlewick").c_str(), 0755);
-  mkdir(DataDir().c_str(), 0755);
-  const char* names[] = {"Log.txt", "Zembricks"};
-  for (const char* name : names) {
-    WriteFile(data / std::string("outside-") + name, "keep me");
-    ASSERT_EQ(symlink((data / std::string("outside-") + name).c_str(), (DataDir() + "/" + name).c_str()), 0);
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symlink");
+    TempDir::Remove(DataDir());
+    mkdir(DataDir().c_str(), 0755);
+    const char* names[] = {"Log.txt", "Zembricks"};
+    for (const char* name : names) {
+      const std::string outside = data / std::string("outside-") + name;
+      WriteFile(outside, "keep me");
+      const std::string inside = DataDir() + "/" + name;
+      ASSERT_EQ(hard ? link(outside.c_str(), inside.c_str()) : symlink(outside.c_str(), inside.c_str()), 0);
+    }
+    ASSERT_TRUE(APP_InitPaths("Zembricks"));
+    EXPECT_EQ(Utf8(APP_DataDir()), DataDir());
+    for (const char* name : names) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(ReadFile(data / std::string("outside-") + name), "keep me");
+      EXPECT_TRUE(PLAT_IsPlainFile((DataDir() + "/" + name).c_str()));
+    }
+    EXPECT_NE(Log().find("// Log Created"), std::string::npos);
+    EXPECT_EQ(ReadFile(DataDir() + "/Zembricks"), "");
+    APP_ResetPaths();
   }
+}
+
+// A second start on the same data folder (here a child process) stops before it writes
+// anything, even the log; once the first has ended, the next start runs.
+TEST_F(StartUp, OnlyOneRunningGameUsesADataFolder) {
+  WriteFile(install / "Zembricks.lmo", "x");
   ASSERT_TRUE(APP_InitPaths("Zembricks"));
-  EXPECT_EQ(Utf8(APP_DataDir()), DataDir());
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(ReadFile(data / std::string("outside-") + name), "keep me");
-    EXPECT_TRUE(PLAT_IsPlainFile((DataDir() + "/" + name).c_str()));
-  }
-  EXPECT_NE(Log().find("// Log Created"), std::string::npos);
-  EXPECT_EQ(ReadFile(DataDir() + "/Zembricks"), "");
+  LOG_Print("first run");
+  const std::string before = ReadFile(DataDir() + "/Log.txt");
+  WriteFile(DataDir() + "/Players/Ann.Plr.tmpAb12Cd", "the first run's save in progress");
+  auto start = [&]() {  // the child's APP_InitPaths: 0 false, 1 true
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+      alarm(10);
+      LOG_Close(false);  // a start of its own: no log open yet
+      APP_ResetPaths();  // and what it inherited is not its own lock
+      _exit(APP_InitPaths("Zembricks") ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(start(), 0);
+  EXPECT_EQ(ReadFile(DataDir() + "/Log.txt"), before);
+  EXPECT_TRUE(Exists(DataDir() + "/Players/Ann.Plr.tmpAb12Cd"));
+  LOG_Close(false);
+  APP_ResetPaths();
+  EXPECT_EQ(start(), 1);
+  EXPECT_TRUE(Exists(DataDir() + "/Zembricks.lock"));
 }
 
 // Temporary files of writes cut short by a kill are removed at the next start, and only
@@ -335,6 +372,8 @@ TEST_F(StartUp, LeftoverTemporariesOfOurWritesAreRemoved) {
       {DataDir() + "/Levels/A1.lev.tmpQWERTY", true},
       {reg + "/Registry.txt.tmpa1B2c3", true},
       {DataDir() + "/Players/notes.tmp", false},
+      {DataDir() + "/Players/A.plr.tmp.Plr", false},  // names a player typed
+      {DataDir() + "/Players/Mix.Plr.tmpABC123.Plr", false},
       {DataDir() + "/Players/Ann.Plr.tmpAB", false},
       {DataDir() + "/Players/Ann.Plr.tmpAB_123", false},
       {DataDir() + "/Players/Ann.Plr.tmpABCDEFG", false},

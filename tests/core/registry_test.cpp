@@ -67,6 +67,35 @@ TEST_F(Registry, DamagedOrMissingValuesReadAsFalse) {
   EXPECT_FALSE(REG_GetBool("Bad", &flag));  // text is not a number value
 }
 
+// A huge store file is not read whole (it would slow every start down): the first 64 KB
+// count, without a line cut in two, and the log says the rest is ignored.
+TEST_F(Registry, OnlyTheStartOfAHugeStoreIsRead) {
+  const std::string dir = config / "Ostlewick";
+  mkdir(dir.c_str(), 0755);
+  mkdir((dir + "/Zembricks").c_str(), 0755);
+  std::string text = "CurrentPlayer\tsz\t3 65 110 110\n";
+  const std::string filler = "# " + std::string(97, '-') + "\n";
+  while (text.size() + filler.size() + 2 <= 65536 - 12) text += filler;
+  text += std::string(65536 - 12 - text.size() - 1, '#') + "\n";
+  text += "Cut\tdword\t1234567\n";  // the limit falls after its "12": no value of 12 is read
+  text += "Beyond\tdword\t1\n" + std::string(200000, '#');
+  WriteFile(dir + "/Zembricks/Registry.txt", text);
+  ASSERT_TRUE(REG_Create(REG_PATH));
+  char16_t name[32];
+  ASSERT_TRUE(REG_GetWString("CurrentPlayer", name, sizeof name));
+  EXPECT_EQ(std::u16string(name), u"Ann");
+  uint32_t v = 0;
+  EXPECT_FALSE(PLAT_RegGetDword("Cut", &v));
+  EXPECT_FALSE(PLAT_RegGetDword("Beyond", &v));
+  WriteFile(install / "Zembricks.lmo", "x");
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  const std::string log = Log();
+  const std::string line = "REG : Only the first 65536 bytes of " + dir + "/Zembricks/Registry.txt are read; the rest is ignored";
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("REG : Only", at + 1), std::string::npos);
+}
+
 TEST_F(Registry, CreateFailureIsLoggedOnceTheLogIsOpen) {
   WriteFile(config / "Ostlewick", "a file where the folder should be");
   EXPECT_FALSE(REG_Create(REG_PATH));

@@ -7,6 +7,8 @@
 #include "support/e2e_harness.h"
 #include "support/scene_images.h"
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,77 @@ TEST_F(StartupRun, SceneContentPreloadsAndTheShutdownLogsTheRoutineStack) {
   const size_t stack = log.find("Maximum Stack Used : 0");
   ASSERT_NE(stack, std::string::npos) << log;
   EXPECT_LT(stack, log.find("// Closing Log")) << log;
+}
+
+// Two games started on one data folder: the second finds the first's lock, says so and
+// ends at once without writing anything; the first plays on. Once the first has ended
+// (here killed, as by a crash) the kernel has let go of the lock and a game starts.
+TEST_F(StartupRun, ASecondGameOnTheSameDataStopsAndWritesNothing) {
+  CopyBuiltArchives();
+  std::unique_ptr<Game> first = Start("130 down left\n131 up left\n+100000 close\n");
+  ASSERT_TRUE(first->Started());
+  ASSERT_TRUE(first->WaitFor([&] { return Log().find("Loading Page : PAG_PIWELCOME") != std::string::npos; }))
+      << ReadText(root / "stderr.txt");
+  const std::string log = Log();
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(DataDir()))
+    if (e.is_regular_file() && e.path().filename() != "Log.txt") files[e.path().string()] = ReadText(e.path());
+
+  RunResult second = Run("+2 close\n");
+  ASSERT_FALSE(second.timedOut) << second.stderrText;
+  ASSERT_TRUE(second.exited) << second.stderrText;
+  EXPECT_NE(second.status, 0);
+  ExpectNoSanitizerReport(second);
+  EXPECT_NE(second.stderrText.find("Zembricks is already running with this player data: " + DataDir().string()),
+            std::string::npos)
+      << second.stderrText;
+  EXPECT_TRUE(first->Running());
+  // The first game's log goes on from where it was; nothing else changed.
+  EXPECT_EQ(Log().compare(0, log.size(), log), 0);
+  for (const auto& [path, bytes] : files) EXPECT_EQ(ReadText(path), bytes) << path;
+
+  first.reset();  // killed
+  RunResult third = Run("130 down left\n131 up left\n+2 close\n");
+  ASSERT_FALSE(third.timedOut) << third.stderrText;
+  EXPECT_EQ(third.status, 0) << third.stderrText;
+  EXPECT_EQ(Log().find("already running"), std::string::npos);
+}
+
+// A fatal report reaches standard error with the file it concerns, and the game then ends
+// with a failure, at start-up (a Log.txt that cannot be opened) as in the main loop (a
+// Settings.txt that cannot be saved when the options page is left).
+TEST_F(StartupRun, FatalReportsGoToStderrAndEndAsAFailure) {
+  CopyBuiltArchives();
+  fs::create_directories(DataDir() / "Log.txt");
+  RunResult r = Run("130 down left\n131 up left\n+2 close\n");
+  ASSERT_FALSE(r.timedOut) << r.stderrText;
+  ASSERT_TRUE(r.exited) << r.stderrText;
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.stderrText.find("Can't open the log file : LG0 : \"" + (DataDir() / "Log.txt").string() + "\""),
+            std::string::npos)
+      << r.stderrText;
+
+  fs::remove_all(root / "data");
+  fs::create_directories(DataDir() / "Settings.txt");
+  Script s(StartupFrames());
+  s.Line(130, "down left");
+  s.Line(131, "up left");
+  s.Type("Ann");
+  s.Click(At("PAG_PIWELCOME", "create"));
+  s.Wait(10);
+  s.Click(At("PAG_MAINMENU", "options"));
+  s.Wait(10);
+  s.Click(At("PAG_OPTIONS", "done"));
+  s.Wait(30);
+  s.Close();  // only reached when the fatal report did not end the run
+  r = Run(s.Text());
+  ASSERT_FALSE(r.timedOut) << r.stderrText;
+  ASSERT_TRUE(r.exited) << r.stderrText;
+  EXPECT_NE(r.status, 0) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("Unable To Save Settings : ST1 : \"" + (DataDir() / "Settings.txt").string() + "\""),
+            std::string::npos)
+      << r.stderrText;
+  EXPECT_NE(Log().find("Unable To Save Settings : ST1"), std::string::npos);
 }
 
 }  // namespace

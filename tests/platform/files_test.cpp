@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -214,6 +215,84 @@ TEST(PlatformFiles, OpenKeepsOnlyPlainFilesAndNeverWritesThroughALink) {
 
   std::vector<unsigned char> bytes;
   EXPECT_FALSE(PLAT_ReadFile((dir / "fifo").c_str(), &bytes));
+}
+
+// A hard link (a second name of a file outside) is never written through: "w" replaces
+// the name with a new file, appending or updating is refused, reading is fine.
+TEST(PlatformFiles, OpenNeverWritesThroughAHardLink) {
+  TempDir dir;
+  struct Case {
+    const char* mode;
+    bool opens;
+  } cases[] = {{"w", true}, {"wb", true}, {"w+", true}, {"a", false}, {"ab", false}, {"r+", false}, {"rb", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    WriteFile(dir / "outside", "keep me");
+    unlink((dir / "inside").c_str());
+    ASSERT_EQ(link((dir / "outside").c_str(), (dir / "inside").c_str()), 0);
+    bool notPlain = false;
+    int fd = PLAT_OpenFile((dir / "inside").c_str(), c.mode, &notPlain);
+    EXPECT_EQ(fd >= 0, c.opens);
+    EXPECT_EQ(notPlain, !c.opens);
+    if (fd >= 0) {
+      if (c.mode[0] != 'r') EXPECT_EQ(write(fd, "new", 3), 3);
+      close(fd);
+    }
+    EXPECT_EQ(ReadFile(dir / "outside"), "keep me");
+    struct stat st;
+    ASSERT_EQ(stat((dir / "inside").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, c.mode[0] == 'w' ? 1u : 2u);
+    if (c.mode[0] == 'w') EXPECT_EQ(ReadFile(dir / "inside"), "new");
+  }
+}
+
+TEST(PlatformFiles, ReadStopsAtItsLimitAndSaysSo) {
+  TempDir dir;
+  WriteFile(dir / "f", std::string(100000, 'x'));
+  std::vector<unsigned char> bytes;
+  bool cut = false;
+  ASSERT_TRUE(PLAT_ReadFile((dir / "f").c_str(), &bytes, 70000, &cut));
+  EXPECT_EQ(bytes.size(), 70000u);
+  EXPECT_TRUE(cut);
+  ASSERT_TRUE(PLAT_ReadFile((dir / "f").c_str(), &bytes, 100000, &cut));
+  EXPECT_EQ(bytes.size(), 100000u);
+  EXPECT_FALSE(cut);
+}
+
+// The lock of one process stops another until the first lets go or ends.
+TEST(PlatformFiles, LockIsHeldAgainstOtherProcessesUntilReleased) {
+  TempDir dir;
+  const std::string path = dir / "game.lock";
+  bool held = true;
+  int fd = PLAT_LockFile(path.c_str(), &held);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(held);
+  auto other = [&]() {  // 0: taken, 1: held by someone, 2: failed otherwise
+    pid_t child = fork();
+    if (child == 0) {
+      bool h = false;
+      int f = PLAT_LockFile(path.c_str(), &h);
+      _exit(f >= 0 ? 0 : h ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(other(), 1);
+  PLAT_UnlockFile(fd);
+  EXPECT_EQ(other(), 0);
+  // A symlink in its place is replaced, and what it points to is left alone.
+  WriteFile(dir / "outside", "keep me");
+  unlink(path.c_str());
+  ASSERT_EQ(symlink((dir / "outside").c_str(), path.c_str()), 0);
+  fd = PLAT_LockFile(path.c_str(), &held);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(PLAT_IsPlainFile(path.c_str()));
+  EXPECT_EQ(ReadFile(dir / "outside"), "keep me");
+  PLAT_UnlockFile(fd);
+  mkdir((dir / "folder").c_str(), 0755);
+  EXPECT_LT(PLAT_LockFile((dir / "folder").c_str(), &held), 0);
+  EXPECT_FALSE(held);
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include "platform/window.h"
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include "../core/core_test_util.h"
 #include <string>
 #include <time.h>
 #include <vector>
@@ -105,6 +109,37 @@ TEST(Script, LinesThatCannotBeRead) {
   EXPECT_TRUE(PLAT_ScriptLoadText("# a comment\n\n  \r\n3 close # trailing comment\r\n"));
   EXPECT_TRUE(PLAT_ScriptActive());
   PLAT_ScriptStop();
+}
+
+// A script file that is no plain file, or too large, is refused and the run goes on
+// without a script, instead of waiting for good on a FIFO or reading a device without
+// end. Each case runs in a child with an alarm.
+TEST(Script, FilesThatAreNotPlainOrTooLargeAreRefused) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  WriteFile(dir / "huge", std::string(2 * 1024 * 1024, '#'));  // one comment line
+  WriteFile(dir / "good", "5 close\n");
+  const struct {
+    std::string path;
+    bool active;  // a missing file still closes the run at once
+  } cases[] = {{dir / "fifo", false}, {"/dev/zero", false}, {dir / "huge", false},
+               {dir / "good", true},  {dir / "missing", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(10);
+      setenv("ZEMBRICKS_SCRIPT", c.path.c_str(), 1);
+      PLAT_ScriptLoadFromEnvironment();
+      _exit(PLAT_ScriptActive() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed";
+    EXPECT_EQ(WEXITSTATUS(status), c.active ? 1 : 0);
+  }
 }
 
 TEST_F(WindowTest, ScriptedFramesBecomeMessages) {

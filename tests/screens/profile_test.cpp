@@ -182,6 +182,20 @@ TEST_F(ProfileTest, FileWithoutANameItemTakesTheFileName) {
   EXPECT_NE(Scrambled(ReadFile(players + "/Zed.plr")).find("NAM \"\"90 101 100 \""), std::string::npos);
 }
 
+// Names a player may type that look like the atomic writer's temporary files are
+// profiles like any other: only the writer's own pattern is a leftover.
+TEST_F(ProfileTest, TypedNamesThatLookLikeTemporariesStayProfiles) {
+  Put("A.plr.tmp.Plr", Nam(u"A.plr.tmp"));
+  Put("Mix.Plr.tmpABC123.Plr", Nam(u"Mix.Plr.tmpABC123"));
+  Put("Ann.Plr.tmpAb12Cd", Nam(u"Ann"));  // left by an interrupted save
+  const std::string log = LoadWithLog();
+  ASSERT_EQ(PLR_Count(), 2);
+  EXPECT_EQ(Name(0), u"A.plr.tmp");
+  EXPECT_EQ(Name(1), u"Mix.Plr.tmpABC123");
+  EXPECT_NE(log.find("PLR_LoadAll : Skipping leftover file Ann.Plr.tmpAb12Cd"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Skipping leftover file A"), log.find("Skipping leftover file Ann")) << log;
+}
+
 // What the loader changes or leaves is said in the log, one line each.
 TEST_F(ProfileTest, LoaderLogsReplacedAndCutNamesAndUnreadProfiles) {
   Put("a.Plr", Nam(u"../../x"));
