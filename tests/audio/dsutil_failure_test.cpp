@@ -10,13 +10,7 @@
 #include "audio/failure_log.h"
 #include "platform/dsound/dsound.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZB_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZB_SANITIZED 1
-#endif
-#endif
+#include "support/sanitized.h"
 
 namespace {
 

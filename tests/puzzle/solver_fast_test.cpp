@@ -11,13 +11,7 @@
 #include "puzzle/solver_fast.h"
 #include "puzzle_fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZB_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZB_SANITIZED 1
-#endif
-#endif
+#include "support/sanitized.h"
 
 namespace {
 

@@ -24,13 +24,7 @@ const unsigned long long kProveStates = 1000000;
 
 // Under the sanitizers the solver runs many times slower: there it confirms only a
 // few small levels, and the normal build confirms every small one.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZB_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZB_SANITIZED 1
-#endif
-#endif
+#include "support/sanitized.h"
 
 // The states each level's proof searched, from PROOFS.
 unsigned long long ProofStates(const std::string& id) {

@@ -155,13 +155,20 @@ const char kGlyphs[] =
     "45, 10, 10, 0, 5, 10, 0, 30, 0\n"
     "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
 
-TEST_F(PageRenderTest, PasswordIsMaskedAtEveryLength) {
+// Font 0 made from the fixture glyphs and chosen; the caller frees it.
+FontRecord* UseFixtureFont() {
     FontRecord* font = TXT_Font(0);
     TXT_FreeFont(font);
-    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    EXPECT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
     font->scale = 1.0f;
     font->lineHeight = 0.1f;
     TXT_SetFont(0);
+    return font;
+}
+
+TEST_F(PageRenderTest, PasswordIsMaskedAtEveryLength) {
+    FontRecord* font = UseFixtureFont();
+    ASSERT_FALSE(HasFailure());
     for (size_t length : {size_t(5), size_t(130), size_t(199)}) {
         std::u16string text(length, u'a');
         std::vector<char16_t> buffer(text.begin(), text.end());
@@ -180,12 +187,8 @@ TEST_F(PageRenderTest, PasswordIsMaskedAtEveryLength) {
 // A text button's label: grey at rest and while hovered, darker while pressed, and in
 // the chosen colour on the selected button of a group while the mouse is elsewhere.
 TEST_F(PageRenderTest, TextButtonLabelColourFollowsItsState) {
-    FontRecord* font = TXT_Font(0);
-    TXT_FreeFont(font);
-    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
-    font->scale = 1.0f;
-    font->lineHeight = 0.1f;
-    TXT_SetFont(0);
+    FontRecord* font = UseFixtureFont();
+    ASSERT_FALSE(HasFailure());
     struct Case {
         const char* what;
         i32 choice;  // the group's variable; the button's value is 1
