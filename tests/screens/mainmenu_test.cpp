@@ -1,5 +1,5 @@
 // Entering the main menu: the menu music takes over from whatever played before, and
-// the next level started picks its track afresh.
+// the next level started picks its track afresh. Each of its buttons leads to its screen.
 #include "audio/music.h"
 #include "screens/mainmenu.h"
 #include "screen_fixture.h"
@@ -20,6 +20,38 @@ TEST_F(MainMenuTest, EnteringPlaysTheMenuMusic) {
     EXPECT_STREQ(MUSIC_State()->track->name, "MUS_MAINMENU");
     EXPECT_EQ(g_Screen.levelMusicTimer, 0.0f);
   }
+}
+
+// Play opens the map once any level is completed; before that it tells the
+// introduction, even after another player has seen the ending.
+TEST_F(MainMenuTest, EachButtonLeadsWhereItSays) {
+  MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS", "PAG_HOWTOPLAY1", "PAG_MP3OPTIONS", "PAG_MP3BROWSE", "PAG_MAP",
+               "PAG_STORY01", "PAG_STORY02", "PAG_PISELECT"});
+  struct {
+    const char* item;
+    i32 completed;
+    StateId state;
+  } cases[] = {
+      {"play", 0, STATE_STORY}, {"play", 1, STATE_MAP},   {"howto", 0, STATE_HOWTOPLAY},
+      {"options", 0, STATE_OPTIONS}, {"mp3", 0, STATE_MP3}, {"players", 0, STATE_PROFILES},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + ", completed " + std::to_string(c.completed));
+    PLR_ResetAll();
+    players.clear();
+    PlayerProfile* p = MakeProfile(u"Zoe");
+    ASSERT_NE(p, nullptr);
+    for (i32 i = 0; i < c.completed; i++) PLR_RecordCompletion(p, 1, i, 7);
+    g_Screen.storyNumber = 2;
+    STATE_Set(STATE_MAINMENU, false, false);
+    Click(0, c.item);
+    EXPECT_EQ(g_Screen.state, c.state);
+    if (c.state == STATE_STORY) EXPECT_EQ(g_Screen.storyNumber, 1);
+    EXPECT_EQ(g_App.quit, 0);
+  }
+  STATE_Set(STATE_MAINMENU, false, false);
+  Click(0, "quit");
+  EXPECT_EQ(g_App.quit, 1);
 }
 
 }  // namespace

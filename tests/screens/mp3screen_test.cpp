@@ -1,11 +1,13 @@
 // The MP3 folder browser over a temporary folder tree: drives, steps down and back,
-// the refused step that would not fit, and "use this folder".
+// the refused step that would not fit, and "use this folder"; the options page's buttons.
 #include "audio/mp3.h"
+#include "core/app.h"
 #include "core/text16.h"
 #include "platform/files.h"
 #include "screens/mp3screen.h"
 #include "ui/dirlist.h"
 #include "../core/core_test_util.h"
+#include "screen_fixture.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <cstdlib>
@@ -118,6 +120,48 @@ TEST_F(Mp3ScreenTest, UsingAnotherFolderPlaysFromItAtOnce) {
   MP3SCREEN_Choose(u"Other", "icon_dir");
   EXPECT_TRUE(MP3SCREEN_UseFolder());
   EXPECT_EQ(U8(MP3_CurrentPath()), home / "Other/b.mp3");
+}
+
+// A folder of two tracks playing in order, for the player's own profile.
+class Mp3PageTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    savedHooks = g_AppHooks;
+    g_AppHooks.profileName = PLR_CurrentName;
+    g_AppHooks.profileFolder = PLR_FolderPath;
+    MakeArchive({"PAG_MAINMENU", "PAG_MP3OPTIONS", "PAG_MP3BROWSE"});
+    ASSERT_NE(MakeProfile(u"Zoe"), nullptr);
+    mkdir((folder / "Music").c_str(), 0755);
+    WriteFile(folder / "Music/a.mp3", "x");
+    WriteFile(folder / "Music/b.mp3", "x");
+    Mp3PlayerState* mp3 = MP3_State();
+    STR16_Copy(mp3->folder, MP3_FOLDER_SIZE, PLAT_ToUtf16((folder / "Music").c_str()).c_str());
+    mp3->random = 0;
+    mp3->playing = mp3->started = 1;
+    MP3_Restart();
+    STATE_Set(STATE_MAINMENU, false, true);
+    STATE_Set(STATE_MP3, false, false);
+    Frame();
+  }
+  void TearDown() override {
+    g_AppHooks = savedHooks;
+    ScreenTest::TearDown();
+  }
+  std::string Settings() { return ReadFile(players + "/Zoe.Mp3"); }
+  AppHooks savedHooks;
+};
+
+// Stop switches the player off for good: the track ends, the game music comes back and
+// the profile's settings say so; the screen stays.
+TEST_F(Mp3PageTest, StopSwitchesThePlayerOffAndKeepsItOff) {
+  ASSERT_EQ(U8(MP3_CurrentPath()), folder / "Music/a.mp3");
+  Click(3, "stop");
+  EXPECT_EQ(MP3_State()->playing, 0);
+  EXPECT_EQ(U8(MP3_CurrentPath()), "");
+  EXPECT_EQ(Settings().find("PLAYING"), std::string::npos) << Settings();
+  EXPECT_NE(Settings().find("DIR"), std::string::npos) << Settings();
+  EXPECT_EQ(g_Screen.state, STATE_MP3);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The options page's apply table: only a widget changed this frame acts, and a display
-// change waits until the frame has been presented.
+// change waits until the frame has been presented. Leaving the screen writes the settings.
 #include "audio/sound.h"
 #include "core/app.h"
 #include "core/config.h"
+#include "platform/keys.h"
 #include "screens/options.h"
 #include "screens/profile.h"
 #include "core/core_test_util.h"
 #include "support/app_state.h"
+#include "screen_fixture.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +37,28 @@ class OptionsTest : public testing::Test {
   AppState savedApp;
   PlayerProfile* profile = nullptr;
 };
+
+// The display mode asked for on the screen is in "Settings.txt" once the screen is left,
+// whichever way, so that the next start opens in it.
+using OptionsScreenTest = ScreenTest;
+
+TEST_F(OptionsScreenTest, LeavingWritesTheSettings) {
+  MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS"});
+  const DisplaySettings savedDisplay = g_Display;
+  for (bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "escape" : "done");
+    unlink((folder / "Settings.txt").c_str());
+    STATE_Set(STATE_MAINMENU, false, true);
+    STATE_Set(STATE_OPTIONS, false, false);
+    Frame();
+    g_Display = {1, 1024, 768, 0, 0};
+    if (escape) PressKey(VK_ESCAPE);
+    else Click(0, "done");
+    EXPECT_EQ(g_Screen.state, STATE_MAINMENU);
+    EXPECT_NE(ReadFile(folder / "Settings.txt").find("#WIDTH(1024)"), std::string::npos);
+  }
+  g_Display = savedDisplay;
+}
 
 TEST_F(OptionsTest, OpeningChangesNothingWhateverTheMode) {
   for (DisplaySettings d : {DisplaySettings{0, 1280, 960, 0, 0}, DisplaySettings{1, 800, 600, 0, 0},

@@ -152,6 +152,10 @@ TEST_F(WidgetTest, InactiveAndDisabledWidgetsIgnoreTheMouse) {
     UI_SetDisabled(1);
     UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
     EXPECT_EQ(on, 0);
+    // The game's arrows under the pause page take no click either.
+    EXPECT_FALSE(UI_ImageButton(nullptr, 4, 5, 6, 0.5f, 0.5f, 0.1f, -1.0f, 0, 0, 0));
+    EXPECT_EQ(g_Mouse.leftPressed, 1);
+    EXPECT_EQ(g_widgets.clickedValue, 0);
     EXPECT_EQ(g_widgets.hoveredNow, 0);
 }
 
@@ -253,6 +257,21 @@ TEST_F(WidgetTest, EditingKeysAndReturn) {
     Press(VK_RETURN);
     EXPECT_TRUE(run());
     EXPECT_EQ(g_widgets.focusId, -1);
+}
+
+// Without a cursor the text is edited at its end.
+TEST_F(WidgetTest, EditingWithoutACursorWorksAtTheEnd) {
+    char16_t text[32] = u"abc";
+    Frame(0.5f, 0.5f);
+    Type(u'd');
+    EXPECT_FALSE(UI_EditText(text, 32, 0, 0, nullptr, 0));
+    EXPECT_EQ(std::u16string(text), u"abcd");
+    for (const char16_t* left : {u"abc", u"ab"}) {
+        Frame(0.5f, 0.5f);
+        Press(VK_BACK);
+        UI_EditText(text, 32, 0, 0, nullptr, 0);
+        EXPECT_EQ(std::u16string(text), left);
+    }
 }
 
 TEST_F(WidgetTest, FocusMovesWithPresses) {
