@@ -1,5 +1,5 @@
 // The game screen and how to play: leaving how to play resumes the running level;
-// entering the game screen afresh starts the level anew.
+// entering the game screen afresh starts the level anew; the page buttons turn the pages.
 #include "core/app.h"
 #include "core/archive.h"
 #include "core/archive_format.h"
@@ -12,6 +12,7 @@
 #include "screens/state.h"
 #include "ui/page.h"
 #include "ui/widget.h"
+#include "screen_fixture.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstring>
@@ -124,6 +125,23 @@ TEST(GameScreen, LevelTracksCycle) {
   EXPECT_STREQ(GAME_LevelTrack(0), "MUS_LEVEL01");
   EXPECT_STREQ(GAME_LevelTrack(2), "MUS_LEVEL03");
   EXPECT_STREQ(GAME_LevelTrack(3), "MUS_LEVEL01");
+}
+
+using HowToPlayPageTest = ScreenTest;
+
+TEST_F(HowToPlayPageTest, NextAndPreviousTurnThePages) {
+  MakeArchive({"PAG_MAINMENU", "PAG_HOWTOPLAY1", "PAG_HOWTOPLAY2"});
+  STATE_Set(STATE_MAINMENU, false, true);
+  STATE_Set(STATE_HOWTOPLAY, false, false);
+  Frame();
+  EXPECT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY1");
+  Click(0, "next");
+  Frame();
+  EXPECT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY2");
+  Click(0, "prev");
+  Frame();
+  EXPECT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY1");
+  EXPECT_EQ(g_Screen.state, STATE_HOWTOPLAY);
 }
 
 }  // namespace

@@ -54,4 +54,24 @@ TEST_F(MainMenuTest, EachButtonLeadsWhereItSays) {
   EXPECT_EQ(g_App.quit, 1);
 }
 
+// How to play, opened from the menu and left, leaves no resume behind: the next level
+// entered starts afresh instead of going on with the old board.
+TEST_F(MainMenuTest, HowToPlayFromTheMenuLeavesTheNextLevelToStartAfresh) {
+  StartScene();
+  MakeArchive({"PAG_MAINMENU", "PAG_HOWTOPLAY1"});
+  STATE_Set(STATE_MAINMENU, false, false);
+  Click(0, "howto");
+  ASSERT_EQ(g_Screen.state, STATE_HOWTOPLAY);
+  Frame();
+  Click(0, "back");
+  ASSERT_EQ(g_Screen.state, STATE_MAINMENU);
+  GRID_Init();
+  ASSERT_NE(GRID_AddCube(3, 2, 1, 1, CT_RED), nullptr);
+  GRID_Play.mode = 0;
+  GRID_Play.levelIndex = 0;  // the archive holds no level: an empty board
+  STATE_Set(STATE_GAME, false, false);
+  const CellRecord* r = GRID_CellContent(3, 2);
+  EXPECT_FALSE(r && r->type == CT_RED);
+}
+
 }  // namespace

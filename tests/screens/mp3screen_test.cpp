@@ -164,4 +164,32 @@ TEST_F(Mp3PageTest, StopSwitchesThePlayerOffAndKeepsItOff) {
   EXPECT_EQ(g_Screen.state, STATE_MP3);
 }
 
+TEST_F(Mp3PageTest, NextPlaysTheFollowingTrack) {
+  Click(3, "next");
+  EXPECT_EQ(U8(MP3_CurrentPath()), folder / "Music/b.mp3");
+  EXPECT_EQ(MP3_State()->playing, 1);
+}
+
+// The random box acts at once and the profile's settings keep it.
+TEST_F(Mp3PageTest, RandomOrderIsKeptInTheSettings) {
+  for (u8 random : {1, 0}) {
+    Click(3, "random");
+    EXPECT_EQ(MP3_State()->random, random);
+    EXPECT_EQ(Settings().find("RANDOM") != std::string::npos, random == 1) << Settings();
+  }
+}
+
+// Cancel leaves the browser for the options page and keeps the folder.
+TEST_F(Mp3PageTest, CancelLeavesTheBrowser) {
+  Click(3, "browse");
+  ASSERT_TRUE(MP3SCREEN_Browsing());
+  Frame();
+  Click(2, "cancel");
+  EXPECT_FALSE(MP3SCREEN_Browsing());
+  EXPECT_EQ(U8(MP3_State()->folder), folder / "Music");
+  EXPECT_EQ(g_Screen.state, STATE_MP3);
+  Frame();
+  EXPECT_NE(PAG_FindText("stop", 3), nullptr);
+}
+
 }  // namespace

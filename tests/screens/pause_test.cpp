@@ -1,6 +1,8 @@
 // The pause page over a level under way, frame by frame: where each of its buttons
 // leads, that resuming leaves no click for the board, that the MP3 screen returns to
-// the same paused level, and when losing the focus pauses.
+// the same paused level, that its options page writes the settings when it closes, and
+// when Escape or losing the focus pauses.
+#include "core/config.h"
 #include "platform/keys.h"
 #include "screens/mp3screen.h"
 #include "screen_fixture.h"
@@ -101,6 +103,38 @@ TEST_F(PauseTest, LosingTheFocusPausesOnlyAnUnfinishedLevel) {
     g_App.hasFocus = c.hasFocus;
     Frame();
     EXPECT_EQ(g_Screen.paused, c.paused) << "focus " << (int)c.hasFocus << ", complete " << (int)c.complete;
+    g_Screen.paused = 0;
+  }
+}
+
+// Closing the options page over the paused level, with its button or Escape, writes
+// the display mode asked for and leaves the level paused.
+TEST_F(PauseTest, ClosingTheOptionsWritesTheSettings) {
+  const DisplaySettings savedDisplay = g_Display;
+  for (bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "escape" : "done");
+    unlink((folder / "Settings.txt").c_str());
+    LevelUnderWay();
+    PauseWithEscape();
+    Click(0, "options");
+    Frame();
+    ASSERT_NE(PAG_FindText("done", 0), nullptr);
+    g_Display = {1, 1024, 768, 0, 0};
+    if (escape) PressKey(VK_ESCAPE);
+    else Click(0, "done");
+    EXPECT_FALSE(PAUSE_OptionsOpen());
+    EXPECT_EQ(g_Screen.paused, 1);
+    EXPECT_NE(ReadFile(folder / "Settings.txt").find("#WIDTH(1024)"), std::string::npos);
+  }
+  g_Display = savedDisplay;
+}
+
+TEST_F(PauseTest, EscapePausesOnlyAnUnfinishedLevel) {
+  for (u8 complete : {0, 1}) {
+    LevelUnderWay();
+    GRID_Play.complete = complete;
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(g_Screen.paused, complete ? 0 : 1) << "complete " << (int)complete;
     g_Screen.paused = 0;
   }
 }

@@ -10,6 +10,7 @@ lines and lines starting with # are skipped; the separator is " | ", space-bar-s
 
     tools/mutate/mutate.py tools/mutate/screens.txt            # every change of the list
     tools/mutate/mutate.py --build build --only 3 LIST          # the third change only
+    tools/mutate/mutate.py --from 11 LIST                       # from the eleventh on
     tools/mutate/mutate.py --ctest 'fuzz|e2e' LIST              # run ctest -LE instead
 
 By default the test programs of the changed file's folder (build/tests/test_<folder>_*,
@@ -102,6 +103,7 @@ def main():
     ap.add_argument("list")
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--only", type=int, action="append", help="run only the n-th change (1-based); may repeat")
+    ap.add_argument("--from", dest="first", type=int, default=1, help="start at the n-th change (a later round)")
     ap.add_argument("--targets", help="comma-separated test programs to build and run")
     ap.add_argument("--ctest", metavar="EXCLUDE", help="build everything and run ctest -LE EXCLUDE")
     ap.add_argument("-j", "--jobs", type=int, default=4)
@@ -115,7 +117,7 @@ def main():
     results = []
     try:
         for i, (n, path, old, new, bad) in enumerate(changes, 1):
-            if args.only and i not in args.only:
+            if (args.only and i not in args.only) or i < args.first:
                 continue
             label = "%d. %s: %s -> %s" % (i, path, old and old.strip(), new and new.strip())
             full = os.path.join(ROOT, path)
