@@ -269,8 +269,11 @@ TEST_F(ListBoxTest, WheelAndDraggingTheSliderScroll) {
     Frame(0.0f, 0.0f);
     EXPECT_EQ(Picture("slider")->hidden, 0);
     EXPECT_FLOAT_EQ(Picture("slider")->y, 0.25f + 0.045f);
-    g_Mouse.wheel = -1;
-    Frame(0.0f, 0.0f);
+    // The wheel turned towards the player scrolls down, away scrolls back up.
+    for (i32 wheel : {-1, -1, 1}) {
+        g_Mouse.wheel = wheel;
+        Frame(0.0f, 0.0f);
+    }
     g_Mouse.wheel = 0;
     EXPECT_EQ(g_DirList.top, 1);
     // Grab the slider where it now stands and drag it past the end of its travel.

@@ -19,6 +19,7 @@
 #include "platform/d3d/recording.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
+#include "ui/tooltip.h"
 #include "ui/widget.h"
 
 namespace {
@@ -211,6 +212,53 @@ TEST_F(PageRenderTest, SliderFillFollowsTheBarsCapsUpToTheValue) {
         }
         EXPECT_NEAR(end, left + (right - left) * c.value, 0.01f) << c.value;
     }
+}
+
+// On a page, only an edit box of mode 1 masks its text; mode 2 is the player's name
+// as it is typed on the profile page.
+TEST_F(PageRenderTest, OnlyAPasswordBoxOnAPageIsMasked) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    for (i32 mode : {0, 1, 2}) {
+        Page("TXT \"aaa\" 0.5 0.5 0.3 0.05 0 1 1 1 " + std::to_string(mode) + " 0.02 1 108 -2 0\n");
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        size_t letters = 0, dashes = 0;
+        for (const auto& q : Quads()) {
+            letters += std::fabs(q[0].u - 0.1f) < 1e-4f;
+            dashes += std::fabs(q[0].u - 0.3f) < 1e-4f;
+        }
+        EXPECT_EQ(letters, mode == 1 ? 0u : 3u) << "mode " << mode;
+        EXPECT_EQ(dashes, mode == 1 ? 3u : 0u) << "mode " << mode;
+    }
+    TXT_FreeFont(font);
+}
+
+// The tooltip stays unseen until the mouse has rested 0.8 s over its widget.
+TEST_F(PageRenderTest, TooltipIsDrawnOnlyAfterTheMouseRests) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    g_Mouse.x = g_Mouse.y = 0.5f;
+    auto rest = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            UI_BeginFrame();
+            TOOLTIP_Set(u"aaa");
+            UI_TextButton(nullptr, 1, "a", 0.5f, 0.5f, 0.2f, 0);
+            dev.ClearLog();
+            TOOLTIP_Draw();
+        }
+        return dev.Count("DrawPrimitiveUP");
+    };
+    EXPECT_EQ(rest(35), 0u);  // 0.7 s
+    EXPECT_GT(rest(15), 0u);  // 1.0 s
+    TXT_FreeFont(font);
 }
 
 }  // namespace

@@ -152,8 +152,11 @@ TEST_F(WidgetTest, InactiveAndDisabledWidgetsIgnoreTheMouse) {
     UI_SetDisabled(1);
     UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
     EXPECT_EQ(on, 0);
-    // The game's arrows under the pause page take no click either.
+    // The game's arrows and sliders under the pause page take no click either.
     EXPECT_FALSE(UI_ImageButton(nullptr, 4, 5, 6, 0.5f, 0.5f, 0.1f, -1.0f, 0, 0, 0));
+    f32 volume = 0.2f;
+    UI_Slider(&volume, "S", 0.5f, 0.5f, 0.2f, 0);
+    EXPECT_EQ(volume, 0.2f);
     EXPECT_EQ(g_Mouse.leftPressed, 1);
     EXPECT_EQ(g_widgets.clickedValue, 0);
     EXPECT_EQ(g_widgets.hoveredNow, 0);
@@ -272,6 +275,35 @@ TEST_F(WidgetTest, EditingWithoutACursorWorksAtTheEnd) {
         UI_EditText(text, 32, 0, 0, nullptr, 0);
         EXPECT_EQ(std::u16string(text), left);
     }
+}
+
+// A press inside the focused box puts the caret at the nearest character boundary.
+TEST_F(WidgetTest, PressInAFocusedBoxMovesTheCaret) {
+    const char glyphs[] =
+        "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n97, 10, 10, 0, 5, 10, 0, 10, 0\n"
+        "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
+    FontRecord* f = TXT_Font(0);
+    TXT_FreeFont(f);
+    ASSERT_TRUE(TXT_ParseGlyphs(glyphs, sizeof glyphs - 1, 100, 100, 0.0f, false, f));
+    f->scale = 1.0f;
+    f->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    char16_t text[16] = u"aaaa";
+    auto run = [&](f32 x, bool left) {
+        Frame(x, 0.5f, left);
+        UI_EditBox(text, 16, 0.5f, 0.5f, 0.4f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    };
+    run(0.5f, true);  // focus, the caret at the end
+    run(0.5f, false);
+    ASSERT_EQ(g_widgets.cursor, 4);
+    run(0.105f, true);  // just inside the box's left edge, before the first letter
+    EXPECT_EQ(g_widgets.cursor, 0);
+    run(0.105f, false);
+    Frame(0.105f, 0.5f);
+    Type(u'x');
+    UI_EditBox(text, 16, 0.5f, 0.5f, 0.4f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    EXPECT_EQ(std::u16string(text), u"xaaaa");
+    TXT_FreeFont(f);
 }
 
 TEST_F(WidgetTest, FocusMovesWithPresses) {
