@@ -1,6 +1,6 @@
 // The level map page, clicked where its page puts the arrows and the pictures: each
-// arrow steps its own mode's level the way it points, and only an open mode's picture
-// starts a level.
+// arrow steps its own mode's level the way it points, only an open mode's picture
+// starts a level, back leads to the menu, and the advance animation takes no clicks.
 #include "screens/map.h"
 #include "screen_fixture.h"
 
@@ -77,6 +77,29 @@ TEST_F(MapPageTest, OnlyAnOpenModesPictureStartsALevel) {
       EXPECT_EQ(GRID_Play.mode, c.picture[3] - '0');
     }
   }
+}
+
+TEST_F(MapPageTest, BackLeadsToTheMainMenu) {
+  STATE_Set(STATE_MAP, false, false);
+  Frame();
+  ClickButton(1, 1);
+  EXPECT_EQ(g_Screen.state, STATE_MAINMENU);
+}
+
+// While the map moves on after a completed level of Easy, resting on another mode's
+// picture does not choose it, and clicks reach neither the arrows nor the pictures.
+TEST_F(MapPageTest, TheAdvanceAnimationTakesNoClicks) {
+  STATE_Set(STATE_MAP, false, false);
+  Frame();
+  GRID_Play.mode = 1;
+  GRID_Play.levelIndex = profile->level[1] = 4;
+  GRID_Play.mapAdvanceTimer = 0.01f;
+  Click(1, "pic0");
+  EXPECT_EQ(GRID_Play.mode, 1);
+  ClickButton(1, 5);  // Easy's next level
+  EXPECT_EQ(profile->level[1], 4);
+  EXPECT_EQ(g_Screen.state, STATE_MAP);
+  EXPECT_GT(GRID_Play.mapAdvanceTimer, 0.0f);  // still moving on
 }
 
 }  // namespace

@@ -60,6 +60,19 @@ TEST_F(OptionsScreenTest, LeavingWritesTheSettings) {
   g_Display = savedDisplay;
 }
 
+// Its MP3 button opens the MP3 screen, whose back button returns to the options.
+TEST_F(OptionsScreenTest, Mp3ButtonOpensTheMp3Screen) {
+  MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS", "PAG_MP3OPTIONS", "PAG_MP3BROWSE"});
+  STATE_Set(STATE_MAINMENU, false, true);
+  STATE_Set(STATE_OPTIONS, false, false);
+  Frame();
+  Click(0, "mp3");
+  EXPECT_EQ(g_Screen.state, STATE_MP3);
+  Frame();
+  Click(3, "back");
+  EXPECT_EQ(g_Screen.state, STATE_OPTIONS);
+}
+
 TEST_F(OptionsTest, OpeningChangesNothingWhateverTheMode) {
   for (DisplaySettings d : {DisplaySettings{0, 1280, 960, 0, 0}, DisplaySettings{1, 800, 600, 0, 0},
                             DisplaySettings{1, 1024, 768, 0, 0}}) {

@@ -114,4 +114,17 @@ TEST_F(StoryScreenTest, ContinueAndTheEndLeadToTheMap) {
   }
 }
 
+// Either story takes over the music from whatever played.
+TEST_F(StoryScreenTest, EnteringPlaysTheStoryMusic) {
+  MakeArchive({"PAG_STORY01", "PAG_STORY02"});
+  for (i32 story : {1, 2}) {
+    MUSIC_Reset();
+    MUSIC_Play("MUS_LEVEL02", false);
+    g_Screen.storyNumber = story;
+    STATE_Set(STATE_STORY, false, false);
+    ASSERT_NE(MUSIC_State()->track, nullptr);
+    EXPECT_STREQ(MUSIC_State()->track->name, "MUS_STORY") << "story " << story;
+  }
+}
+
 }  // namespace

@@ -286,6 +286,11 @@ TEST_F(ListBoxTest, WheelAndDraggingTheSliderScroll) {
     EXPECT_EQ(std::u16string(Row(4)->text), u"dir19");
     Frame(0.85f, 0.95f, false);
     EXPECT_EQ(g_DirList.dragging, 0);
+    // The last page stays full: the wheel scrolls no further.
+    g_Mouse.wheel = -1;
+    Frame(0.0f, 0.0f);
+    g_Mouse.wheel = 0;
+    EXPECT_EQ(g_DirList.top, 15);
 }
 
 TEST_F(ListBoxTest, OneRowAndZeroTravelStayFinite) {

@@ -17,6 +17,7 @@
 #include "graphics/render.h"
 #include "graphics/texture.h"
 #include "platform/d3d/recording.h"
+#include "support/test_images.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
 #include "ui/tooltip.h"
@@ -258,6 +259,53 @@ TEST_F(PageRenderTest, TooltipIsDrawnOnlyAfterTheMouseRests) {
     };
     EXPECT_EQ(rest(35), 0u);  // 0.7 s
     EXPECT_GT(rest(15), 0u);  // 1.0 s
+    TXT_FreeFont(font);
+}
+
+// An arrow shows its lit picture under the pointer, and a mirrored one points left.
+TEST_F(PageRenderTest, ArrowLightsUnderThePointerAndMirrorsToPointLeft) {
+    std::vector<u8> off = TEST_Bmp24(2, 2, 90, 90, 90), on = TEST_Bmp24(2, 2, 255, 255, 255);
+    ASSERT_EQ(TEX_CreateFromMemory(6, off.data(), u32(off.size())), 6);
+    ASSERT_EQ(TEX_CreateFromMemory(5, on.data(), u32(on.size())), 5);
+    struct {
+        f32 mouseX;
+        u8 mirror;
+        i32 texture;
+        f32 u0;
+    } cases[] = {{0.5f, 0, 5, 0.01f}, {0.1f, 0, 6, 0.01f}, {0.5f, 1, 5, 0.99f}, {0.1f, 1, 6, 0.99f}};
+    for (const auto& c : cases) {
+        g_Mouse.x = c.mouseX;
+        g_Mouse.y = 0.5f;
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_ImageButton(nullptr, 1, 6, 5, 0.5f, 0.5f, 0.06f, -1.0f, 0, c.mirror, 0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_EQ(q.size(), 1u);
+        EXPECT_EQ(dev.textures[0], TEX_GetTexture(c.texture)) << c.mouseX << " mirror " << int(c.mirror);
+        EXPECT_NEAR(q[0][0].u, c.u0, 1e-4f) << c.mouseX << " mirror " << int(c.mirror);
+    }
+}
+
+// A tooltip near the right edge is moved left to stay on the screen.
+TEST_F(PageRenderTest, TooltipStaysOnTheScreenAtTheRightEdge) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    g_Mouse.x = 0.97f;
+    g_Mouse.y = 0.5f;
+    for (int i = 0; i < 60; ++i) {
+        UI_BeginFrame();
+        TOOLTIP_Set(u"aaaaaaaa");
+        UI_TextButton(nullptr, 1, "a", 0.97f, 0.5f, 0.2f, 0);
+        dev.ClearLog();
+        TOOLTIP_Draw();
+    }
+    std::vector<std::vector<ScreenVertex>> q = Quads();
+    ASSERT_FALSE(q.empty());
+    for (const auto& glyph : q)
+        for (const ScreenVertex& v : glyph) EXPECT_LE(v.x, 0.99f * 800.0f + 0.5f);
     TXT_FreeFont(font);
 }
 

@@ -63,6 +63,53 @@ TEST_F(WidgetTest, ClickNeedsPressAndReleaseOverTheSameButton) {
     }
 }
 
+// While a press that began on one button is held, another button under the pointer
+// neither lights up nor takes the release.
+TEST_F(WidgetTest, AHeldPressFromAnotherButtonLeavesAButtonAlone) {
+    auto both = [] {
+        UI_TextButton(nullptr, 1, "A", 0.3f, 0.5f, 0.2f, 0);
+        return UI_TextButton(nullptr, 2, "B", 0.7f, 0.5f, 0.2f, 0);
+    };
+    Frame(0.3f, 0.5f, true);
+    both();
+    for (int i = 0; i < 5; ++i) {
+        Frame(0.7f, 0.5f, true);
+        both();
+    }
+    EXPECT_EQ(g_widgets.hoverScale[2], 1.0f);
+    Frame(0.7f, 0.5f, false);
+    EXPECT_FALSE(both());
+    EXPECT_EQ(g_widgets.clickedValue, 0);
+}
+
+// A name typed past the box's edge is cut there.
+TEST_F(WidgetTest, TypingStopsAtTheEdgeOfTheBox) {
+    const char glyphs[] =
+        "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n97, 10, 10, 0, 5, 10, 0, 10, 0\n"
+        "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
+    FontRecord* f = TXT_Font(0);
+    TXT_FreeFont(f);
+    ASSERT_TRUE(TXT_ParseGlyphs(glyphs, sizeof glyphs - 1, 100, 100, 0.0f, false, f));
+    f->scale = 1.0f;
+    f->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    char16_t text[64] = u"";
+    Frame(0.5f, 0.5f, true);
+    UI_EditBox(text, 64, 0.5f, 0.5f, 0.1f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    f32 full = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        Frame(0.5f, 0.5f, false);
+        Type(u'a');
+        UI_EditBox(text, 64, 0.5f, 0.5f, 0.1f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    }
+    TXT_Measure(text, 1.0f, 1.0f, &full, nullptr, nullptr, 0);
+    const size_t length = std::u16string(text).size();
+    EXPECT_GT(length, 0u);
+    EXPECT_LT(length, 60u);
+    EXPECT_LE(full, 2.0f * (0.1f - 0.01f));
+    TXT_FreeFont(f);
+}
+
 TEST_F(WidgetTest, OverlappingButtonsOnlyTheFirstDrawnAnswers) {
     for (bool left : {true, false}) {
         Frame(0.5f, 0.5f, left);
@@ -364,6 +411,23 @@ TEST_F(WidgetTest, TooltipShowsOnlyAfterTheMouseRests) {
         TOOLTIP_Draw();
     }
     EXPECT_EQ(g_widgets.tooltipTimer, 0.0f);
+}
+
+// A press hides the tooltip even while the pointer rests, here on a check box.
+TEST_F(WidgetTest, PressingHidesTheTooltip) {
+    i32 on = 0;
+    auto rest = [&](bool left, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Frame(0.5f, 0.5f, left);
+            TOOLTIP_Set(u"Help");
+            UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+            TOOLTIP_Draw();
+        }
+    };
+    rest(false, 70);
+    ASSERT_GT(g_widgets.tooltipTimer, 0.8f);
+    rest(true, 5);
+    EXPECT_LT(g_widgets.tooltipTimer, 0.8f);
 }
 
 TEST_F(WidgetTest, TooltipKeyThatNoTooltipBearsStagesNothing) {
