@@ -127,9 +127,10 @@ TEST(GameScreen, LevelTracksCycle) {
   EXPECT_STREQ(GAME_LevelTrack(3), "MUS_LEVEL01");
 }
 
-using HowToPlayPageTest = ScreenTest;
+// The game and how-to-play screens driven frame by frame through their pages.
+using GameFlowTest = ScreenTest;
 
-TEST_F(HowToPlayPageTest, NextAndPreviousTurnThePages) {
+TEST_F(GameFlowTest, NextAndPreviousTurnThePages) {
   MakeArchive({"PAG_MAINMENU", "PAG_HOWTOPLAY1", "PAG_HOWTOPLAY2"});
   STATE_Set(STATE_MAINMENU, false, true);
   STATE_Set(STATE_HOWTOPLAY, false, false);
@@ -142,6 +143,23 @@ TEST_F(HowToPlayPageTest, NextAndPreviousTurnThePages) {
   Frame();
   EXPECT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY1");
   EXPECT_EQ(g_Screen.state, STATE_HOWTOPLAY);
+}
+
+// A level started more than 30 s of play after the last change of track plays the next
+// track.
+TEST_F(GameFlowTest, ThirtySecondsOnTheNextLevelPlaysTheNextTrack) {
+  StartScene();
+  MakeArchive({"PAG_MAP"});
+  STATE_Set(STATE_MAP, false, false);
+  g_Screen.levelTrack = 0;
+  STATE_Set(STATE_GAME, false, false);
+  ASSERT_STREQ(MUSIC_State()->track->name, "MUS_LEVEL01");
+  g_Time.frameSeconds = 31.0f;
+  Frame();
+  g_Time.frameSeconds = 1.0f / 60.0f;
+  STATE_Set(STATE_MAP, false, true);  // entered without its reset of the wait
+  STATE_Set(STATE_GAME, false, false);
+  EXPECT_STREQ(MUSIC_State()->track->name, "MUS_LEVEL02");
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The level map page, clicked where its page puts the arrows and the pictures: each
 // arrow steps its own mode's level the way it points, only an open mode's picture
-// starts a level, back leads to the menu, and the advance animation takes no clicks.
+// starts a level, back leads to the menu, and the advance animation takes no clicks;
+// each mode shows the picture and status of the level the player stands at.
+#include "graphics/device.h"
+#include "graphics/texture.h"
+#include "platform/d3d/recording.h"
 #include "screens/map.h"
 #include "screen_fixture.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -100,6 +105,30 @@ TEST_F(MapPageTest, TheAdvanceAnimationTakesNoClicks) {
   EXPECT_EQ(profile->level[1], 4);
   EXPECT_EQ(g_Screen.state, STATE_MAP);
   EXPECT_GT(GRID_Play.mapAdvanceTimer, 0.0f);  // still moving on
+}
+
+// A level completed without a move is completed; each mode shows the picture of its
+// own current level (level 5 of Easy is "TEX_E05").
+TEST_F(MapPageTest, EachModeShowsItsLevelsPictureAndStatus) {
+  std::vector<u8> bmp = TEST_Bmp24(4, 4, 200, 100, 50);
+  MakeArchive({"PAG_MAP", "PAG_MAINMENU"}, {LMOW_FromText("LEV_T01", SourceText("levels/T01.lev")),
+                                            LMOW_FromText("LEV_E05", SourceText("levels/E05.lev")),
+                                            LMOW_FromBytes("TEX_T01", bmp.data(), bmp.size()),
+                                            LMOW_FromBytes("TEX_E05", bmp.data(), bmp.size())});
+  RecordingDevice dev;
+  DEV_SetDeviceForTests(&dev);
+  PLR_RecordCompletion(profile, 0, 0, 0);
+  PLR_RecordCompletion(profile, 1, 4, 1);
+  profile->level[1] = 4;
+  STATE_Set(STATE_MAP, false, false);
+  Frame();
+  EXPECT_EQ(Text("text0"), "Completed In 0 Moves!");
+  EXPECT_EQ(Text("text1"), "Completed In 1 Move!");
+  EXPECT_TRUE(TEX_SlotHolds(19, "TEX_T01"));
+  EXPECT_TRUE(TEX_SlotHolds(20, "TEX_E05"));
+  TEX_Release(19);
+  TEX_Release(20);
+  DEV_SetDeviceForTests(nullptr);
 }
 
 }  // namespace

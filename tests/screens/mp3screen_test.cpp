@@ -192,4 +192,27 @@ TEST_F(Mp3PageTest, CancelLeavesTheBrowser) {
   EXPECT_NE(PAG_FindText("stop", 3), nullptr);
 }
 
+// A double click on a folder of the list steps into it; "use" plays from there.
+TEST_F(Mp3PageTest, DoubleClickOpensAFolderAndUseChoosesIt) {
+  mkdir((folder / "Music/Old").c_str(), 0755);
+  WriteFile(folder / "Music/Old/c.mp3", "x");
+  Click(3, "browse");
+  Frame();
+  ASSERT_EQ(U8(MP3SCREEN_BrowsePath()), folder / "Music");
+  const PageTextItem* row = PAG_FindText("entry1", 2);  // after the way back
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(Narrow(row->text), "Old");
+  g_Mouse.x = row->x;
+  g_Mouse.y = row->y;
+  g_Mouse.leftDown = g_Mouse.leftPressed = g_Mouse.doubleClick = 1;  // the second press
+  Frame();
+  g_Mouse.leftDown = g_Mouse.leftPressed = g_Mouse.doubleClick = 0;
+  Frame();
+  EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), folder / "Music/Old");
+  Click(2, "use");
+  EXPECT_FALSE(MP3SCREEN_Browsing());
+  EXPECT_EQ(U8(MP3_State()->folder), folder / "Music/Old");
+  EXPECT_EQ(U8(MP3_CurrentPath()), folder / "Music/Old/c.mp3");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Player profiles: the profile file both ways, the loader's choice of files and names,
 // creation that writes nothing until confirmed, removal, and the best-moves record.
+#include "audio/sound.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/registry.h"
@@ -285,6 +286,28 @@ TEST_F(ProfileTest, CompletionInZeroMovesCountsAndBestKeepsTheFewest) {
   EXPECT_EQ(PLR_CompletedCount(&p), 2);
   EXPECT_FALSE(PLR_RecordCompletion(&p, 4, 0, 1));
   EXPECT_FALSE(PLR_IsCompleted(&p, 0, 100));
+}
+
+// Choosing a player brings back that player's sound: mute and both volumes.
+TEST_F(ProfileTest, ApplyingAProfileSetsItsSound) {
+  const f32 effects = SND_EffectsVolume(), music = SND_MusicVolume();
+  const bool muted = SND_IsMuted();
+  for (u8 mute : {1, 0}) {
+    PlayerProfile* p = PLR_Add();
+    ASSERT_NE(p, nullptr);
+    p->mute = mute;
+    p->effectsVolume = mute ? 0.3f : 0.7f;
+    p->musicVolume = mute ? 0.2f : 0.9f;
+    PLR_SetCurrent(p);
+    SND_SetMute(!mute);
+    PLR_ApplySettings();
+    EXPECT_EQ(SND_IsMuted(), mute == 1);
+    EXPECT_EQ(SND_EffectsVolume(), p->effectsVolume);
+    EXPECT_EQ(SND_MusicVolume(), p->musicVolume);
+  }
+  SND_SetMute(muted);
+  SND_SetEffectsVolume(effects);
+  SND_SetMusicVolume(music);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/input.h"
 #include "core/timing.h"
 #include "core/text16.h"
+#include "puzzle/board.h"
 #include "screens/profile.h"
 #include "screens/state.h"
 #include "screens/codes.h"
@@ -146,6 +147,24 @@ TEST_F(StateTest, DeveloperScreenHasNoPointerAndNoTypedCodes) {
   }
   DEV_SetDeviceForTests(nullptr);
   CODES_Reset();
+}
+
+// In the game the 3-D cursor stands in for the pointer; the pause page over it has the
+// pointer back.
+TEST_F(StateTest, TheGameShowsThePointerOnlyWhilePaused) {
+  RecordingDevice dev;
+  DEV_SetDeviceForTests(&dev);
+  const u8 editor = GRID_Play.editorFlag;
+  GRID_Play.editorFlag = 0;
+  STATE_Set(STATE_GAME, false, false);
+  for (u8 paused : {0, 1}) {
+    g_Screen.paused = paused;
+    dev.ClearLog();
+    FRAME_Render();
+    EXPECT_EQ(dev.Count("DrawPrimitiveUP") > 0, paused == 1) << "paused " << int(paused);
+  }
+  GRID_Play.editorFlag = editor;
+  DEV_SetDeviceForTests(nullptr);
 }
 
 TEST_F(StateTest, FramePassRunsUpdateThenOverlay) {
