@@ -125,6 +125,14 @@ TEST_F(PageDrawTest, EditBoxWithoutSlotTakesFifteenCharacters) {
     EXPECT_EQ(std::u16string(PAG_Slot(0)->texts[0].text), std::u16string(15, u'k'));
 }
 
+// A name box given a case mode keeps its text in that case as it is typed.
+TEST_F(PageDrawTest, EditBoxKeepsItsCaseMode) {
+    Page("TXT \"\" 0.5 0.5 0.3 0.05 0 1 1 1 2 1 1 108 -2 0\n");
+    PAG_Slot(0)->texts[0].caseMode = 2;  // capital at each word's start
+    for (char16_t c : std::u16string(u"aNN bO")) Frame(0.5f, 0.5f, false, c);
+    EXPECT_EQ(std::u16string(PAG_Slot(0)->texts[0].text), u"Ann Bo");
+}
+
 TEST_F(PageDrawTest, EditBoxMaximumIsBoundedByTheTextField) {
     Page("TXT \"\" 0.5 0.5 0.45 0.05 0 1 1 1 0 0.01 1 108 -2 0\nVAL 5000\n");
     Frame(0.5f, 0.5f, true);

@@ -147,6 +147,13 @@ TEST_F(PageRenderTest, ButtonBarRowFollowsHoverAndPress) {
     EXPECT_FLOAT_EQ(barV(0.0f, false), 0.0f);
     EXPECT_FLOAT_EQ(barV(0.5f, false), 0.33203125f);
     EXPECT_FLOAT_EQ(barV(0.5f, true), 0.6640625f);
+    // A chosen radio button keeps the pressed row without the pointer.
+    i32 choice = 1;
+    g_Mouse = {};
+    dev.ClearLog();
+    UI_BeginFrame();
+    UI_TextButton(&choice, 1, "", 0.5f, 0.5f, 0.2f, 0);
+    EXPECT_FLOAT_EQ(Quads().at(0)[0].v, 0.6640625f);
 }
 
 // A fixture font: texture 100 x 100 texels; '-' at u 0.3, 'a' at u 0.1, each 10 wide.
@@ -286,26 +293,32 @@ TEST_F(PageRenderTest, ArrowLightsUnderThePointerAndMirrorsToPointLeft) {
     }
 }
 
-// A tooltip near the right edge is moved left to stay on the screen.
-TEST_F(PageRenderTest, TooltipStaysOnTheScreenAtTheRightEdge) {
+// A tooltip near the right or the bottom edge is moved to stay on the screen.
+TEST_F(PageRenderTest, TooltipStaysOnTheScreenAtTheEdges) {
     FontRecord* font = TXT_Font(0);
     TXT_FreeFont(font);
     ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
     font->scale = 1.0f;
     font->lineHeight = 0.1f;
-    g_Mouse.x = 0.97f;
-    g_Mouse.y = 0.5f;
-    for (int i = 0; i < 60; ++i) {
-        UI_BeginFrame();
-        TOOLTIP_Set(u"aaaaaaaa");
-        UI_TextButton(nullptr, 1, "a", 0.97f, 0.5f, 0.2f, 0);
-        dev.ClearLog();
-        TOOLTIP_Draw();
+    for (const auto& at : {std::pair<f32, f32>{0.97f, 0.5f}, std::pair<f32, f32>{0.5f, 0.97f}}) {
+        g_Mouse.x = at.first;
+        g_Mouse.y = at.second;
+        UI_ResetFrameState();
+        for (int i = 0; i < 60; ++i) {
+            UI_BeginFrame();
+            TOOLTIP_Set(u"aaaaaaaa");
+            UI_TextButton(nullptr, 1, "a", at.first, at.second, 0.2f, 0);
+            dev.ClearLog();
+            TOOLTIP_Draw();
+        }
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_FALSE(q.empty());
+        for (const auto& glyph : q)
+            for (const ScreenVertex& v : glyph) {
+                EXPECT_LE(v.x, 0.99f * 800.0f + 0.5f) << at.first << ", " << at.second;
+                EXPECT_LE(v.y, 0.99f * 600.0f + 0.5f) << at.first << ", " << at.second;
+            }
     }
-    std::vector<std::vector<ScreenVertex>> q = Quads();
-    ASSERT_FALSE(q.empty());
-    for (const auto& glyph : q)
-        for (const ScreenVertex& v : glyph) EXPECT_LE(v.x, 0.99f * 800.0f + 0.5f);
     TXT_FreeFont(font);
 }
 

@@ -1,5 +1,5 @@
 // The widgets' sounds on a real sample bank: one hover sound per approach, the select
-// sound on a click, both in the interface group.
+// sound on a click or a press of a slider or check box, all in the interface group.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -52,6 +52,25 @@ TEST_F(WidgetSounds, HoverSoundsOncePerApproachAndClickSelects) {
     Frame(0.5f, true);
     Frame(0.5f, false);
     EXPECT_EQ(selects.size(), 1u);
+}
+
+TEST_F(WidgetSounds, PressingASliderOrACheckBoxSelects) {
+    f32 volume = 0.5f;
+    i32 on = 0;
+    for (int widget : {0, 1}) {
+        std::memset(&g_Mouse, 0, sizeof g_Mouse);
+        g_Mouse.x = g_Mouse.y = 0.5f;
+        for (int i = 0; i < 10; ++i) {  // the hover sound has had its turn
+            g_Mouse.leftPressed = g_Mouse.leftDown = i == 9;
+            UI_BeginFrame();
+            if (widget == 0) UI_Slider(&volume, "S", 0.5f, 0.5f, 0.2f, 0);
+            else UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+        }
+        const SoundVoice* v = SND_GetVoice(0);
+        ASSERT_NE(v, nullptr) << widget;
+        EXPECT_EQ(v->sample, SND_GetSample(select)) << widget;
+        EXPECT_EQ(v->group, 1u);
+    }
 }
 
 }  // namespace

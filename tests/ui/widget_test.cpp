@@ -304,6 +304,11 @@ TEST_F(WidgetTest, EditingKeysAndReturn) {
     run();
     EXPECT_EQ(std::u16string(text), u"xc");
     Frame(0.5f, 0.5f);
+    Press(VK_END);
+    Type(u'z');
+    run();
+    EXPECT_EQ(std::u16string(text), u"xcz");
+    Frame(0.5f, 0.5f);
     Press(VK_RETURN);
     EXPECT_TRUE(run());
     EXPECT_EQ(g_widgets.focusId, -1);
