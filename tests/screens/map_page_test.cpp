@@ -131,4 +131,18 @@ TEST_F(MapPageTest, EachModeShowsItsLevelsPictureAndStatus) {
   DEV_SetDeviceForTests(nullptr);
 }
 
+// A click on a mode's picture starts the level that mode stands at.
+TEST_F(MapPageTest, APictureStartsTheLevelItShows) {
+  MakeArchive({"PAG_MAP", "PAG_MAINMENU"}, {LMOW_FromText("LEV_E05", SourceText("levels/E05.lev"))});
+  profile->level[1] = 4;
+  GRID_Play.mode = 0;
+  GRID_Play.levelIndex = 0;
+  STATE_Set(STATE_MAP, false, false);
+  Frame();
+  Click(1, "pic1");
+  EXPECT_EQ(g_Screen.state, STATE_GAME);
+  EXPECT_EQ(GRID_Play.mode, 1);
+  EXPECT_EQ(GRID_Play.levelIndex, 4);
+}
+
 }  // namespace

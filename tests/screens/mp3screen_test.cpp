@@ -199,6 +199,7 @@ TEST_F(Mp3PageTest, DoubleClickOpensAFolderAndUseChoosesIt) {
   Click(3, "browse");
   Frame();
   ASSERT_EQ(U8(MP3SCREEN_BrowsePath()), folder / "Music");
+  EXPECT_EQ(Narrow(PAG_FindText("dir", 2)->text), folder / "Music");  // the page shows where it is
   const PageTextItem* row = PAG_FindText("entry1", 2);  // after the way back
   ASSERT_NE(row, nullptr);
   ASSERT_EQ(Narrow(row->text), "Old");
@@ -209,6 +210,8 @@ TEST_F(Mp3PageTest, DoubleClickOpensAFolderAndUseChoosesIt) {
   g_Mouse.leftDown = g_Mouse.leftPressed = g_Mouse.doubleClick = 0;
   Frame();
   EXPECT_EQ(U8(MP3SCREEN_BrowsePath()), folder / "Music/Old");
+  Frame();
+  EXPECT_EQ(Narrow(PAG_FindText("dir", 2)->text), folder / "Music/Old");
   Click(2, "use");
   EXPECT_FALSE(MP3SCREEN_Browsing());
   EXPECT_EQ(U8(MP3_State()->folder), folder / "Music/Old");

@@ -16,6 +16,7 @@
 #include "graphics/language.h"
 #include "ui/dirlist.h"
 #include "ui/page.h"
+#include "ui/page_draw.h"
 #include "ui/widget.h"
 
 namespace {
@@ -291,6 +292,33 @@ TEST_F(ListBoxTest, WheelAndDraggingTheSliderScroll) {
     Frame(0.0f, 0.0f);
     g_Mouse.wheel = 0;
     EXPECT_EQ(g_DirList.top, 15);
+}
+
+// The page's up and down arrows (button ids 1 and 2) scroll one row each.
+TEST_F(ListBoxTest, ArrowsScrollOneRow) {
+    std::string page = std::string(kPage) + "TXT \"\" 0.95 0.2 0.02 0.03 0 1 1 1 3 0.15 0.15 67 1 0\n"
+                                            "TXT \"\" 0.95 0.8 0.02 0.03 0 1 1 1 4 0.15 0.15 67 2 0\n";
+    PAG_ResetAll();
+    PAG_Select(2);
+    PAG_Parse(page.data(), u32(page.size()));
+    LIST_Reset(2);
+    Fill(20);
+    auto click = [&](f32 y) {
+        for (bool left : {true, false}) {
+            g_Mouse.x = 0.95f;
+            g_Mouse.y = y;
+            g_Mouse.leftPressed = left;
+            g_Mouse.leftDown = left;
+            UI_BeginFrame();
+            PAG_Run(2);
+            UI_ListBox(2, false);
+        }
+    };
+    click(0.8f);
+    click(0.8f);
+    EXPECT_EQ(g_DirList.top, 2);
+    click(0.2f);
+    EXPECT_EQ(g_DirList.top, 1);
 }
 
 TEST_F(ListBoxTest, OneRowAndZeroTravelStayFinite) {

@@ -79,6 +79,16 @@ TEST_F(PageDrawTest, MinusOneIsAButtonWithoutSlotAndASliderWithOne) {
     EXPECT_NEAR(volume, 0.01f, 0.002f);
 }
 
+// An item the screen made inactive (the profile page's "create" at seven profiles)
+// takes no click.
+TEST_F(PageDrawTest, InactiveButtonReportsNothing) {
+    Page("TXT \"Go\" 0.5 0.5 0.1 0.05 0 1 1 1 0 1 1 67 4 0\n");
+    for (u8 inactive : {1, 0}) {
+        PAG_Slot(0)->texts[0].inactive = inactive;
+        EXPECT_EQ(Click(0.5f, 0.5f), inactive ? 0 : 4);
+    }
+}
+
 TEST_F(PageDrawTest, RadioButtonWritesItsIdAndReportsNothing) {
     i32 choice = 0;
     PAG_BindInt(2, &choice);

@@ -322,4 +322,59 @@ TEST_F(PageRenderTest, TooltipStaysOnTheScreenAtTheEdges) {
     TXT_FreeFont(font);
 }
 
+// The caret shows in the first half of its blink and not in the second.
+TEST_F(PageRenderTest, CaretBlinks) {
+    char16_t text[16] = u"";
+    auto quads = [&](f32 blink) {
+        dev.ClearLog();
+        UI_BeginFrame();
+        g_widgets.caretBlink = blink;
+        UI_EditBox(text, 16, 0.5f, 0.5f, 0.2f, 1.0f, 1.0f, 'l', 0, 0, 0, 0);
+        return Quads().size();
+    };
+    EXPECT_EQ(quads(0.1f), 0u);
+    EXPECT_EQ(quads(0.3f), 2u);
+}
+
+// Arrow items of modes 1 to 4 point left, right, up and down: the art points right, so
+// its tip is the texture's right edge (u 0.99).
+TEST_F(PageRenderTest, ArrowModesPointTheirWays) {
+    // TXT "text" x y halfW halfH angle r g b mode sizeX sizeY align buttonId font
+    for (i32 mode = 1; mode <= 4; ++mode) {
+        Page("TXT \"\" 0.5 0.5 0.02 0.03 0 1 1 1 " + std::to_string(mode) + " 0.15 0.15 67 7 0\n");
+        g_Mouse.x = g_Mouse.y = 0.0f;
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_EQ(q.size(), 1u) << mode;
+        f32 tipX = 0.0f, tipY = 0.0f, tailX = 0.0f, tailY = 0.0f;
+        for (const ScreenVertex& v : q[0]) {
+            (v.u > 0.5f ? tipX : tailX) += v.x;
+            (v.u > 0.5f ? tipY : tailY) += v.y;
+        }
+        const f32 dx = tipX - tailX, dy = tipY - tailY;
+        const char* way = std::fabs(dx) > std::fabs(dy) ? (dx > 0 ? "right" : "left") : (dy > 0 ? "down" : "up");
+        const char* expected[] = {"", "left", "right", "up", "down"};
+        EXPECT_STREQ(way, expected[mode]) << "mode " << mode;
+    }
+}
+
+// A page's widgets fade with the page and lean with their item.
+TEST_F(PageRenderTest, PageWidgetsFadeAndLeanWithTheirItems) {
+    for (f32 angle : {0.0f, 0.3f}) {
+        Page("TXT \"\" 0.5 0.5 0.1 0.05 " + std::to_string(angle) + " 1 1 1 0 1 1 67 4 0\n");
+        g_Mouse.x = g_Mouse.y = 0.0f;
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_SetAlpha(0.5f);
+        PAG_Run(0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_GE(q.size(), 3u);
+        EXPECT_EQ(Alpha(q[0][0]), 127u) << angle;  // the bar's first piece
+        const bool level = std::fabs(q[1][0].y - q[1][1].y) < 1e-3f && std::fabs(q[1][0].y - q[1][3].y) > 1e-3f;
+        EXPECT_EQ(level, angle == 0.0f) << angle;
+    }
+}
+
 }  // namespace

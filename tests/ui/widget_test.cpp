@@ -248,6 +248,22 @@ TEST_F(WidgetTest, SliderDragReachesTheEndsAndPausesOutside) {
     EXPECT_NEAR(v, 0.51f, 1e-4f);
 }
 
+// Once the drag has ended over the bar, a press that began elsewhere does not move the
+// slider when the held pointer comes over it.
+TEST_F(WidgetTest, SliderTakesNoPressThatBeganElsewhere) {
+    f32 v = 0.5f;
+    Frame(0.4f, 0.5f, true);
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
+    Frame(0.4f, 0.5f, false);
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
+    const f32 set = v;
+    Frame(0.1f, 0.5f, true);
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
+    Frame(0.6f, 0.5f, true);
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
+    EXPECT_EQ(v, set);
+}
+
 TEST_F(WidgetTest, EditBoxTakesOneCharacterLessThanItsMaximum) {
     char16_t text[64] = u"";
     Frame(0.5f, 0.5f, true);
@@ -308,6 +324,14 @@ TEST_F(WidgetTest, EditingKeysAndReturn) {
     Type(u'z');
     run();
     EXPECT_EQ(std::u16string(text), u"xcz");
+    Frame(0.5f, 0.5f);
+    Press(VK_HOME);
+    run();
+    Frame(0.5f, 0.5f);
+    Press(VK_RIGHT);
+    Type(u'y');
+    run();
+    EXPECT_EQ(std::u16string(text), u"xycz");
     Frame(0.5f, 0.5f);
     Press(VK_RETURN);
     EXPECT_TRUE(run());
@@ -433,6 +457,26 @@ TEST_F(WidgetTest, PressingHidesTheTooltip) {
     ASSERT_GT(g_widgets.tooltipTimer, 0.8f);
     rest(true, 5);
     EXPECT_LT(g_widgets.tooltipTimer, 0.8f);
+}
+
+// The pointer moved a little from one button onto the one beside it: the first one's
+// tooltip goes and the second one's comes.
+TEST_F(WidgetTest, TooltipFollowsTheButtonUnderThePointer) {
+    auto rest = [&](f32 x, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Frame(x, 0.5f);
+            TOOLTIP_Set(u"first");
+            UI_TextButton(nullptr, 1, "", 0.5f, 0.5f, 0.2f, 0);
+            TOOLTIP_Set(u"second");
+            UI_TextButton(nullptr, 2, "", 0.6f, 0.5f, 0.2f, 0);
+            TOOLTIP_Draw();
+        }
+    };
+    rest(0.545f, 60);
+    ASSERT_EQ(std::u16string(g_widgets.tooltipArmed), u"first");
+    ASSERT_GT(g_widgets.tooltipTimer, 0.8f);
+    rest(0.555f, 60);
+    EXPECT_EQ(std::u16string(g_widgets.tooltipArmed), u"second");
 }
 
 TEST_F(WidgetTest, TooltipKeyThatNoTooltipBearsStagesNothing) {

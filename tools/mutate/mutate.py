@@ -14,7 +14,8 @@ lines and lines starting with # are skipped; the separator is " | ", space-bar-s
     tools/mutate/mutate.py --ctest 'fuzz|e2e' LIST              # run ctest -LE instead
 
 By default the test programs of the changed file's folder (build/tests/test_<folder>_*,
-without e2e) are rebuilt and run; --targets names others.
+without e2e) are rebuilt and run, for ui/ and audio/ also those of screens/; --targets
+names others.
 """
 import argparse
 import os
@@ -24,10 +25,11 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# A folder's own programs first; the screens' tests also drive the widgets and the sound.
 FOLDER_TARGETS = {
     "screens": ["test_screens_unit", "test_screens_audio"],
-    "ui": ["test_ui_unit", "test_ui_audio", "test_ui_gl"],
-    "audio": ["test_audio_unit", "test_audio_audio"],
+    "ui": ["test_ui_unit", "test_ui_audio", "test_ui_gl", "test_screens_unit"],
+    "audio": ["test_audio_unit", "test_audio_audio", "test_screens_unit", "test_screens_audio"],
     "puzzle": ["test_puzzle_unit"],
     "core": ["test_core_unit"],
     "graphics": ["test_graphics_unit"],
