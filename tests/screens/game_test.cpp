@@ -145,6 +145,22 @@ TEST_F(GameFlowTest, NextAndPreviousTurnThePages) {
   EXPECT_EQ(g_Screen.state, STATE_HOWTOPLAY);
 }
 
+// Left from its second page, how to play opens again on the first.
+TEST_F(GameFlowTest, HowToPlayOpensOnTheFirstPage) {
+  MakeArchive({"PAG_MAINMENU", "PAG_HOWTOPLAY1", "PAG_HOWTOPLAY2"});
+  STATE_Set(STATE_MAINMENU, false, true);
+  STATE_Set(STATE_HOWTOPLAY, false, false);
+  Frame();
+  Click(0, "next");
+  Frame();
+  ASSERT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY2");
+  Click(0, "back");
+  ASSERT_EQ(g_Screen.state, STATE_MAINMENU);
+  STATE_Set(STATE_HOWTOPLAY, false, false);
+  Frame();
+  EXPECT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY1");
+}
+
 // A level started more than 30 s of play after the last change of track plays the next
 // track.
 TEST_F(GameFlowTest, ThirtySecondsOnTheNextLevelPlaysTheNextTrack) {

@@ -74,4 +74,11 @@ TEST_F(MainMenuTest, HowToPlayFromTheMenuLeavesTheNextLevelToStartAfresh) {
   EXPECT_FALSE(r && r->type == CT_RED);
 }
 
+TEST_F(MainMenuTest, TheGreetingNamesThePlayer) {
+  MakeArchive({"PAG_MAINMENU"});
+  ASSERT_NE(MakeProfile(u"Zoe"), nullptr);
+  STATE_Set(STATE_MAINMENU, false, false);
+  EXPECT_EQ(Narrow(PAG_FindText("name", 0)->text), "Welcome Zoe");
+}
+
 }  // namespace

@@ -145,4 +145,19 @@ TEST_F(MapPageTest, APictureStartsTheLevelItShows) {
   EXPECT_EQ(GRID_Play.levelIndex, 4);
 }
 
+// After each completed level of Easy the map moves Easy on to the next level not yet
+// completed, every time the map is entered so.
+TEST_F(MapPageTest, TheAdvanceMovesOnToTheNextOpenLevel) {
+  for (i32 l = 0; l < 4; l++) PLR_RecordCompletion(profile, 1, l, GRID_ExpertGoals[1][l]);
+  profile->level[1] = 0;
+  for (i32 next : {4, 5}) {
+    GRID_Play.mode = 1;
+    GRID_Play.mapAdvanceTimer = 0.01f;
+    STATE_Set(STATE_MAP, false, false);
+    for (int i = 0; i < 200 && GRID_Play.mapAdvanceTimer != 0.0f; i++) Frame();
+    EXPECT_EQ(profile->level[1], next);
+    PLR_RecordCompletion(profile, 1, next, GRID_ExpertGoals[1][next]);
+  }
+}
+
 }  // namespace

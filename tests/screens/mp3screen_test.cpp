@@ -177,6 +177,11 @@ TEST_F(Mp3PageTest, RandomOrderIsKeptInTheSettings) {
     EXPECT_EQ(MP3_State()->random, random);
     EXPECT_EQ(Settings().find("RANDOM") != std::string::npos, random == 1) << Settings();
   }
+  // Switched on elsewhere (the profile's settings read again), the box shows it on.
+  MP3_State()->random = 1;
+  Frame();
+  Click(3, "random");
+  EXPECT_EQ(MP3_State()->random, 0);
 }
 
 // Cancel leaves the browser for the options page and keeps the folder.

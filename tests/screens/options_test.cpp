@@ -60,6 +60,30 @@ TEST_F(OptionsScreenTest, LeavingWritesTheSettings) {
   g_Display = savedDisplay;
 }
 
+// The full-screen box asks for full screen and the resolution box for 1024 x 768.
+TEST_F(OptionsScreenTest, DisplayBoxesAskForTheirOwnChange) {
+  MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS"});
+  const DisplaySettings savedDisplay = g_Display;
+  ASSERT_NE(MakeProfile(u"Zoe"), nullptr);
+  struct {
+    const char* box;
+    i32 fullScreen, highRes;
+  } cases[] = {{"full", 1, 0}, {"high", 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    g_Display = {1, 800, 600, 0, 0};
+    STATE_Set(STATE_MAINMENU, false, true);
+    STATE_Set(STATE_OPTIONS, false, false);
+    g_Display = {1, 800, 600, 0, 0};  // whatever the settings file said
+    Frame();
+    Click(0, c.box);
+    EXPECT_EQ(OPTIONS_Current().fullScreen, c.fullScreen);
+    EXPECT_EQ(OPTIONS_Current().highRes, c.highRes);
+    OPTIONS_ApplyDeferred();
+  }
+  g_Display = savedDisplay;
+}
+
 // Its MP3 button opens the MP3 screen, whose back button returns to the options.
 TEST_F(OptionsScreenTest, Mp3ButtonOpensTheMp3Screen) {
   MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS", "PAG_MP3OPTIONS", "PAG_MP3BROWSE"});

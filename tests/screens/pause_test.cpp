@@ -3,6 +3,9 @@
 // the same paused level, that its options page writes the settings when it closes, and
 // when Escape or losing the focus pauses.
 #include "core/config.h"
+#include "graphics/batch.h"
+#include "graphics/device.h"
+#include "platform/d3d/recording.h"
 #include "platform/keys.h"
 #include "screens/mp3screen.h"
 #include "screen_fixture.h"
@@ -137,6 +140,35 @@ TEST_F(PauseTest, EscapePausesOnlyAnUnfinishedLevel) {
     EXPECT_EQ(g_Screen.paused, complete ? 0 : 1) << "complete " << (int)complete;
     g_Screen.paused = 0;
   }
+}
+
+// The paused level is dimmed under the pause page: a dark quad over the whole screen.
+TEST_F(PauseTest, ThePausedLevelIsDimmed) {
+  RecordingDevice dev;
+  DEV_SetDeviceForTests(&dev);
+  const DisplaySettings savedDisplay = g_Display;
+  g_Display = {1, 800, 600, 0, 0};
+  LevelUnderWay();
+  for (u8 paused : {0, 1}) {
+    g_Screen.paused = paused;
+    dev.ClearLog();
+    Frame();
+    bool dimmed = false;
+    for (const RecordedCall& c : dev.calls) {
+      if (c.name != "DrawPrimitiveUP" || c.data.size() != 4 * sizeof(ScreenVertex)) continue;
+      ScreenVertex v[4];
+      memcpy(v, c.data.data(), sizeof v);
+      f32 x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+      for (const ScreenVertex& p : v) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+      }
+      const u32 red = (v[0].diffuse >> 16) & 0xff;
+      dimmed |= x0 <= 0.5f && y0 <= 0.5f && x1 >= 799.5f && y1 >= 599.5f && red == u32(255 * 0.2f);
+    }
+    EXPECT_EQ(dimmed, paused == 1) << "paused " << int(paused);
+  }
+  g_Display = savedDisplay;
+  DEV_SetDeviceForTests(nullptr);
 }
 
 }  // namespace
