@@ -377,4 +377,48 @@ TEST_F(PageRenderTest, PageWidgetsFadeAndLeanWithTheirItems) {
     }
 }
 
+// A label is printed in its item's font; an inactive button's label is dimmed.
+TEST_F(PageRenderTest, LabelsTakeTheirFontAndInactiveLabelsAreDimmed) {
+    // The second face: 'a' at u 0.5.
+    const char other[] =
+        "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n97, 10, 10, 0, 5, 10, 0, 50, 0\n"
+        "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
+    FontRecord* game = TXT_Font(0);
+    FontRecord* second = TXT_Font(2);
+    TXT_FreeFont(game);
+    TXT_FreeFont(second);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, game));
+    ASSERT_TRUE(TXT_ParseGlyphs(other, sizeof other - 1, 100, 100, 0.0f, false, second));
+    for (FontRecord* f : {game, second}) {
+        f->scale = 1.0f;
+        f->lineHeight = 0.1f;
+    }
+    auto letters = [&](f32 u) {
+        std::vector<u32> alphas;
+        for (const auto& q : Quads())
+            if (std::fabs(q[0].u - u) < 1e-4f) alphas.push_back(Alpha(q[0]));
+        return alphas;
+    };
+    for (i32 font : {0, 2}) {
+        Page("TXT \"a\" 0.5 0.5 0.1 0.05 0 1 1 1 0 0.02 1 67 0 " + std::to_string(font) + "\n");
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        EXPECT_EQ(letters(font == 0 ? 0.1f : 0.5f).size(), 1u) << "font " << font;
+    }
+    TXT_SetFont(0);
+    for (u8 inactive : {0, 1}) {
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_SetInactive(inactive, 0);
+        UI_TextButton(nullptr, 1, "a", 0.5f, 0.5f, 0.2f, 0);
+        UI_SetInactive(0, 0);
+        const std::vector<u32> a = letters(0.1f);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0], inactive ? 127u : 255u);
+    }
+    TXT_FreeFont(game);
+    TXT_FreeFont(second);
+}
+
 }  // namespace

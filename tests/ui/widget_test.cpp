@@ -338,6 +338,20 @@ TEST_F(WidgetTest, EditingKeysAndReturn) {
     EXPECT_EQ(g_widgets.focusId, -1);
 }
 
+// A name box takes a key's character only as a name may hold it (the game filters it
+// into the name character); a box for any text takes the character as typed.
+TEST_F(WidgetTest, NameBoxTakesOnlyNameCharacters) {
+    for (u8 any : {0, 1}) {
+        char16_t text[16] = u"";
+        Frame(0.5f, 0.5f);
+        g_Keys.typedText = u'#';
+        g_Keys.typedName = 0;  // not a name character
+        g_Keys.lastKey = '3';
+        UI_EditText(text, 16, 0, any, nullptr, 0);
+        EXPECT_EQ(std::u16string(text), any ? u"#" : u"") << int(any);
+    }
+}
+
 // Without a cursor the text is edited at its end.
 TEST_F(WidgetTest, EditingWithoutACursorWorksAtTheEnd) {
     char16_t text[32] = u"abc";
