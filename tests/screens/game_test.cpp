@@ -178,4 +178,25 @@ TEST_F(GameFlowTest, ThirtySecondsOnTheNextLevelPlaysTheNextTrack) {
   EXPECT_STREQ(MUSIC_State()->track->name, "MUS_LEVEL02");
 }
 
+// The HUD's buttons and counters reach the game screen through the puzzle's hooks: pause
+// pauses, help opens how to play, and the best shown is the player's.
+TEST_F(GameFlowTest, TheHudReachesTheGameScreen) {
+  StartScene();
+  MakeArchive({"PAG_MAP", "PAG_HOWTOPLAY1"});
+  PlayerProfile* p = MakeProfile(u"Zoe");
+  ASSERT_NE(p, nullptr);
+  PLR_RecordCompletion(p, 2, 7, 23);
+  STATE_Set(STATE_MAP, false, true);
+  STATE_Set(STATE_GAME, false, false);
+  const GridScreenHooks& hooks = GRID_ScreenHooks();
+  ASSERT_TRUE(hooks.bestMoves && hooks.pause && hooks.showHowToPlay);
+  EXPECT_EQ(hooks.bestMoves(2, 7), 23);
+  EXPECT_EQ(hooks.bestMoves(2, 8), 0);
+  hooks.pause();
+  EXPECT_EQ(g_Screen.paused, 1);
+  g_Screen.paused = 0;
+  hooks.showHowToPlay();
+  EXPECT_EQ(g_Screen.state, STATE_HOWTOPLAY);
+}
+
 }  // namespace

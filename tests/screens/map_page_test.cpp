@@ -160,4 +160,16 @@ TEST_F(MapPageTest, TheAdvanceMovesOnToTheNextOpenLevel) {
   }
 }
 
+// Entering the map plays the menu music, and the next level started picks its track
+// afresh.
+TEST_F(MapPageTest, EnteringPlaysTheMenuMusic) {
+  MUSIC_Reset();
+  MUSIC_Play("MUS_LEVEL02", false);
+  g_Screen.levelMusicTimer = 12.0f;
+  STATE_Set(STATE_MAP, false, false);
+  ASSERT_NE(MUSIC_State()->track, nullptr);
+  EXPECT_STREQ(MUSIC_State()->track->name, "MUS_MAINMENU");
+  EXPECT_EQ(g_Screen.levelMusicTimer, 0.0f);
+}
+
 }  // namespace

@@ -209,6 +209,19 @@ TEST_F(ProfileTest, CurrentPlayerKeepsALongCyrillicName) {
   EXPECT_EQ(std::u16string(PLR_Current()->name), name);
 }
 
+// The player chosen is the one the next start opens with.
+TEST_F(ProfileTest, ChoosingAPlayerRemembersIt) {
+  Put("a1.Plr", Nam(u"First"));
+  Put("a2.Plr", Nam(u"Second"));
+  Load();
+  for (const char16_t* name : {u"Second", u"First"}) {
+    PLR_SetCurrent(PLR_Find(name));
+    char16_t value[64] = {};
+    ASSERT_TRUE(REG_GetWString("CurrentPlayer", value, sizeof value));
+    EXPECT_EQ(std::u16string(value), name);
+  }
+}
+
 TEST_F(ProfileTest, NamesCompareWithoutCaseInThreeScripts) {
   struct { std::u16string a, b; bool same; } cases[] = {
       {u"ann", u"ANN", true}, {u"Éva", u"éVA", true}, {u"Жанна", u"жАННА", true},

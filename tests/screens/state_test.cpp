@@ -7,6 +7,7 @@
 #include "screens/profile.h"
 #include "screens/state.h"
 #include "screens/codes.h"
+#include "ui/page.h"
 #include "graphics/device.h"
 #include "platform/d3d/recording.h"
 #include <string>
@@ -122,6 +123,25 @@ TEST_F(StateTest, PausedGameStopsTheGameClockOnly) {
   g_Screen.paused = 1;  // only the game screen pauses
   FRAME_Render();
   EXPECT_EQ(g_Time.timeScale, 1.0f);
+}
+
+// The pages drawn while a deferred switch fades take the fade as their alpha.
+f32 g_pageAlpha = -1.0f;
+void NotePageAlpha(i32 phase, f32) {
+  if (phase == PHASE_UPDATE) g_pageAlpha = PAG_GetAlpha();
+}
+
+TEST_F(StateTest, PagesFadeWithTheSwitch) {
+  STATE_SetHandler(STATE_MAINMENU, NotePageAlpha);
+  STATE_Set(STATE_MAINMENU, false, false);
+  STATE_Set(STATE_OPTIONS, true, false);
+  const f32 seconds = g_Time.gameSeconds;
+  g_Time.gameSeconds = 0.1f;
+  FRAME_Render();
+  g_Time.gameSeconds = seconds;
+  EXPECT_EQ(g_Screen.state, STATE_MAINMENU);
+  EXPECT_NEAR(g_pageAlpha, 0.8f, 1e-4f);
+  EXPECT_EQ(g_pageAlpha, g_Screen.fade);
 }
 
 // The developer screen (state 10) draws neither pointer nor tooltip and matches no typed
