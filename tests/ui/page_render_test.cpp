@@ -17,6 +17,7 @@
 #include "graphics/render.h"
 #include "graphics/texture.h"
 #include "platform/d3d/recording.h"
+#include "platform/keys.h"
 #include "support/test_images.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
@@ -293,14 +294,16 @@ TEST_F(PageRenderTest, ArrowLightsUnderThePointerAndMirrorsToPointLeft) {
     }
 }
 
-// A tooltip near the right or the bottom edge is moved to stay on the screen.
-TEST_F(PageRenderTest, TooltipStaysOnTheScreenAtTheEdges) {
+// A tooltip stands below and right of the pointer; near the right or the bottom edge it
+// is moved to stay on the screen.
+TEST_F(PageRenderTest, TooltipStandsBesideThePointerAndOnTheScreen) {
     FontRecord* font = TXT_Font(0);
     TXT_FreeFont(font);
     ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
     font->scale = 1.0f;
     font->lineHeight = 0.1f;
-    for (const auto& at : {std::pair<f32, f32>{0.97f, 0.5f}, std::pair<f32, f32>{0.5f, 0.97f}}) {
+    for (const auto& at : {std::pair<f32, f32>{0.5f, 0.5f}, std::pair<f32, f32>{0.97f, 0.5f},
+                           std::pair<f32, f32>{0.5f, 0.97f}}) {
         g_Mouse.x = at.first;
         g_Mouse.y = at.second;
         UI_ResetFrameState();
@@ -317,6 +320,10 @@ TEST_F(PageRenderTest, TooltipStaysOnTheScreenAtTheEdges) {
             for (const ScreenVertex& v : glyph) {
                 EXPECT_LE(v.x, 0.99f * 800.0f + 0.5f) << at.first << ", " << at.second;
                 EXPECT_LE(v.y, 0.99f * 600.0f + 0.5f) << at.first << ", " << at.second;
+                if (at.first == 0.5f && at.second == 0.5f) {
+                    EXPECT_GT(v.x, 400.0f);
+                    EXPECT_GT(v.y, 300.0f);
+                }
             }
     }
     TXT_FreeFont(font);
@@ -419,6 +426,107 @@ TEST_F(PageRenderTest, LabelsTakeTheirFontAndInactiveLabelsAreDimmed) {
     }
     TXT_FreeFont(game);
     TXT_FreeFont(second);
+}
+
+// Widgets fade with the page: the slider's fill and the check box darken, an arrow grows
+// transparent; an inactive button's bar is greyed.
+TEST_F(PageRenderTest, WidgetsFadeWithThePageAndGreyWhenInactive) {
+    for (f32 alpha : {1.0f, 0.5f}) {
+        SCOPED_TRACE(alpha);
+        g_Mouse.x = g_Mouse.y = 0.0f;
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_SetAlpha(alpha);
+        f32 value = 1.0f;
+        UI_Slider(&value, "", 0.5f, 0.5f, 0.15f, 0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_GE(q.size(), 4u);
+        EXPECT_EQ(Red(q[3][0]), u32(255 * 0.5f * alpha));  // the first piece of the fill
+        i32 on = 1;
+        dev.ClearLog();
+        UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+        ASSERT_EQ(Quads().size(), 1u);
+        EXPECT_EQ(Red(Quads()[0][0]), u32(255 * 0.5f * alpha));
+        dev.ClearLog();
+        UI_ImageButton(nullptr, 1, 6, 5, 0.5f, 0.5f, 0.06f, -1.0f, 0, 0, 0);
+        ASSERT_EQ(Quads().size(), 1u);
+        EXPECT_EQ(Alpha(Quads()[0][0]), u32(255 * alpha));
+        UI_SetAlpha(1.0f);
+    }
+    for (u8 inactive : {0, 1}) {
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_SetInactive(inactive, 0);
+        UI_TextButton(nullptr, 1, "", 0.5f, 0.5f, 0.2f, 0);
+        UI_SetInactive(0, 0);
+        EXPECT_EQ(Red(Quads().at(0)[0]), u32(255 * (inactive ? 0.35f : 0.5f))) << int(inactive);
+    }
+}
+
+// The caret stands at the cursor, which Home takes to the start of the text.
+TEST_F(PageRenderTest, CaretStandsAtTheCursor) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    char16_t text[16] = u"aaa";
+    auto caretX = [&](bool home) {
+        dev.ClearLog();
+        UI_BeginFrame();
+        g_widgets.caretBlink = 0.3f;
+        g_Keys.pressed[VK_HOME] = home;
+        g_Keys.lastKey = home ? VK_HOME : 0;
+        UI_EditBox(text, 16, 0.5f, 0.5f, 0.2f, 0.02f, 1.0f, 'l', 0, 0, 0, 0);
+        g_Keys.pressed[VK_HOME] = 0;
+        g_Keys.lastKey = 0;
+        for (const auto& q : Quads())
+            if (q[0].u == 0.0f) return q[0].x;  // the caret's plain quad; glyphs start at u 0.1
+        return -1.0f;
+    };
+    const f32 end = caretX(false);
+    caretX(true);  // drawn before the key moves the cursor
+    const f32 start = caretX(false);
+    ASSERT_GT(end, 0.0f);
+    ASSERT_GT(start, 0.0f);
+    EXPECT_LT(start, end - 1.0f);
+    TXT_FreeFont(font);
+}
+
+// A pressed button's label darkens; a label leans with its item.
+TEST_F(PageRenderTest, LabelsDarkenWhilePressedAndLeanWithTheirItems) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    auto glyph = [&]() {
+        for (const auto& q : Quads())
+            if (std::fabs(q[0].u - 0.1f) < 1e-4f) return q;
+        return std::vector<ScreenVertex>();
+    };
+    for (bool left : {false, true}) {
+        g_Mouse.x = g_Mouse.y = 0.5f;
+        g_Mouse.leftPressed = g_Mouse.leftDown = left;
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_TextButton(nullptr, 1, "a", 0.5f, 0.5f, 0.2f, 0);
+        ASSERT_EQ(glyph().size(), 4u);
+        EXPECT_EQ(Red(glyph()[0]), u32(255 * (left ? 0.4f : 0.5f))) << left;
+    }
+    g_Mouse = {};
+    for (f32 angle : {0.0f, 0.3f}) {
+        Page("TXT \"a\" 0.5 0.5 0.1 0.05 " + std::to_string(angle) + " 1 1 1 0 0.02 1 67 0 0\n");
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        const std::vector<ScreenVertex> g = glyph();
+        ASSERT_EQ(g.size(), 4u);
+        EXPECT_EQ(std::fabs(g[0].y - g[1].y) < 1e-3f, angle == 0.0f) << angle;
+    }
+    TXT_FreeFont(font);
 }
 
 }  // namespace
