@@ -2,7 +2,11 @@
 // the next level started picks its track afresh. Each of its buttons leads to its screen.
 #include "audio/music.h"
 #include "screens/mainmenu.h"
+#include "graphics/device.h"
+#include "graphics/texture.h"
+#include "platform/d3d/recording.h"
 #include "screen_fixture.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -79,6 +83,39 @@ TEST_F(MainMenuTest, TheGreetingNamesThePlayer) {
   ASSERT_NE(MakeProfile(u"Zoe"), nullptr);
   STATE_Set(STATE_MAINMENU, false, false);
   EXPECT_EQ(Narrow(PAG_FindText("name", 0)->text), "Welcome Zoe");
+}
+
+// Each screen draws its own backdrop (temporary slot 14); each story its own pictures
+// (slot 22).
+TEST_F(MainMenuTest, EachScreenShowsItsOwnBackdrop) {
+  std::vector<u8> bmp = TEST_Bmp24(4, 4, 90, 90, 90);
+  std::vector<LmoSource> pictures;
+  for (const char* cid : {"TEX_TITLE", "TEX_MAP", "TEX_INS", "TEX_STORYBG", "TEX_STORY01", "TEX_STORY02"})
+    pictures.push_back(LMOW_FromBytes(cid, bmp.data(), bmp.size()));
+  MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS", "PAG_MAP", "PAG_HOWTOPLAY1", "PAG_STORY01", "PAG_STORY02"}, pictures);
+  RecordingDevice dev;
+  DEV_SetDeviceForTests(&dev);
+  struct {
+    StateId state;
+    i32 story;
+    const char* backdrop;
+    const char* picture;
+  } cases[] = {
+      {STATE_MAINMENU, 0, "TEX_TITLE", nullptr}, {STATE_OPTIONS, 0, "TEX_TITLE", nullptr},
+      {STATE_MAP, 0, "TEX_MAP", nullptr},        {STATE_HOWTOPLAY, 0, "TEX_INS", nullptr},
+      {STATE_STORY, 1, "TEX_STORYBG", "TEX_STORY01"}, {STATE_STORY, 2, "TEX_STORYBG", "TEX_STORY02"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.story));
+    g_Screen.storyNumber = c.story;
+    STATE_Set(c.state, false, false);
+    Frame();
+    EXPECT_TRUE(TEX_SlotHolds(14, c.backdrop));
+    if (c.picture) EXPECT_TRUE(TEX_SlotHolds(22, c.picture));
+    STATE_Set(STATE_MAINMENU, false, true);  // leaves the story, which frees its pictures
+  }
+  TEX_Release(14);
+  DEV_SetDeviceForTests(nullptr);
 }
 
 }  // namespace

@@ -78,6 +78,24 @@ TEST_F(PauseTest, ResumingLeavesNoClickForTheBoard) {
   EXPECT_EQ(GRID_Input.paused, 0);
 }
 
+// The board sees the button held for as long as the player holds it, and pressed only
+// in the frame it went down.
+TEST_F(PauseTest, TheBoardSeesTheButtonAsItIsHeld) {
+  LevelUnderWay();
+  g_Mouse.x = g_Mouse.y = 0.5f;
+  g_Mouse.leftDown = g_Mouse.leftPressed = 1;
+  Frame();
+  EXPECT_EQ(GRID_Input.held, 1);
+  EXPECT_EQ(GRID_Input.pressed, 1);
+  g_Mouse.leftPressed = 0;
+  Frames(3);
+  EXPECT_EQ(GRID_Input.held, 1);
+  EXPECT_EQ(GRID_Input.pressed, 0);
+  g_Mouse.leftDown = 0;
+  Frame();
+  EXPECT_EQ(GRID_Input.held, 0);
+}
+
 // Leaving the MP3 screen that the pause page opened goes back to the same level, still
 // paused: the level is not started again.
 TEST_F(PauseTest, MusicScreenReturnsToThePausedLevel) {
