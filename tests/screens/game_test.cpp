@@ -199,4 +199,20 @@ TEST_F(GameFlowTest, TheHudReachesTheGameScreen) {
   EXPECT_EQ(g_Screen.state, STATE_HOWTOPLAY);
 }
 
+// A completed level that the player leaves is recorded with its moves, the fewest kept,
+// and the map follows.
+TEST_F(GameFlowTest, ALeftLevelKeepsItsFewestMoves) {
+  StartScene();
+  MakeArchive({"PAG_MAP"});
+  PlayerProfile* p = MakeProfile(u"Zoe");
+  ASSERT_NE(p, nullptr);
+  for (i32 moves : {17, 20, 12}) {
+    STATE_Set(STATE_GAME, false, true);
+    GRID_ScreenHooks().levelLeft(1, 4, moves);
+    EXPECT_EQ(g_Screen.state, STATE_MAP);
+  }
+  EXPECT_TRUE(PLR_IsCompleted(p, 1, 4));
+  EXPECT_EQ(p->best[1][4], 12);
+}
+
 }  // namespace

@@ -110,6 +110,20 @@ TEST_F(OptionsTest, OpeningChangesNothingWhateverTheMode) {
   }
 }
 
+// The page opens on the player's own settings, each in its own widget.
+TEST_F(OptionsTest, ThePageShowsTheProfilesSettings) {
+  profile->effectsVolume = 0.3f;
+  profile->musicVolume = 0.9f;
+  profile->mute = 1;
+  profile->HUI = 1;
+  const OptionsCopies c = OPTIONS_Current();
+  EXPECT_EQ(c.effectsVolume, 0.3f);
+  EXPECT_EQ(c.musicVolume, 0.9f);
+  EXPECT_EQ(c.mute, 1);
+  EXPECT_EQ(c.hideTips, 0);
+  EXPECT_EQ(c.hideUi, 1);
+}
+
 TEST_F(OptionsTest, EachWidgetActsOnItsOwnSetting) {
   g_Display = {1, 800, 600, 0, 0};
   struct Case {

@@ -78,6 +78,17 @@ TEST_F(PauseTest, ResumingLeavesNoClickForTheBoard) {
   EXPECT_EQ(GRID_Input.paused, 0);
 }
 
+// How to play opened from the pause page starts on its first page, wherever it was left.
+TEST_F(PauseTest, HowToPlayOpensOnItsFirstPage) {
+  LevelUnderWay();
+  g_GameScreen.howToPage = 1;
+  PauseWithEscape();
+  Click(0, "howto");
+  ASSERT_EQ(g_Screen.state, STATE_HOWTOPLAY);
+  Frame();
+  EXPECT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY1");
+}
+
 // The board sees the button held for as long as the player holds it, and pressed only
 // in the frame it went down.
 TEST_F(PauseTest, TheBoardSeesTheButtonAsItIsHeld) {

@@ -209,6 +209,15 @@ TEST_F(ProfileTest, CurrentPlayerKeepsALongCyrillicName) {
   EXPECT_EQ(std::u16string(PLR_Current()->name), name);
 }
 
+// A new player starts with effects at 0.8 and music at 0.6.
+TEST_F(ProfileTest, NewProfileHasTheDefaultVolumes) {
+  PlayerProfile* p = PLR_Add();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->effectsVolume, 0.8f);
+  EXPECT_EQ(p->musicVolume, 0.6f);
+  EXPECT_EQ(p->version, 1u);
+}
+
 // The player chosen is the one the next start opens with.
 TEST_F(ProfileTest, ChoosingAPlayerRemembersIt) {
   Put("a1.Plr", Nam(u"First"));

@@ -1,4 +1,5 @@
 // The story's timeline on a fake clock, its six lines, and where the screen leads.
+#include "graphics/font.h"
 #include "screens/story.h"
 #include "screen_fixture.h"
 #include <gtest/gtest.h>
@@ -112,6 +113,16 @@ TEST_F(StoryScreenTest, ContinueAndTheEndLeadToTheMap) {
     }
     EXPECT_EQ(g_Screen.state, STATE_MAP);
   }
+}
+
+// The story's lines are told in the story's own face.
+TEST_F(StoryScreenTest, TheLinesAreToldInTheStoryFace) {
+  MakeArchive({"PAG_STORY01"});
+  g_Screen.storyNumber = 1;
+  STATE_Set(STATE_STORY, false, false);
+  Frame();
+  ASSERT_NE(PAG_FindText("text", 0), nullptr);
+  EXPECT_EQ(PAG_FindText("text", 0)->font, TXT_STORY_FONT);
 }
 
 // Either story takes over the music from whatever played.
