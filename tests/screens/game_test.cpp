@@ -179,7 +179,8 @@ TEST_F(GameFlowTest, ThirtySecondsOnTheNextLevelPlaysTheNextTrack) {
 }
 
 // The HUD's buttons and counters reach the game screen through the puzzle's hooks: pause
-// pauses, help opens how to play, and the best shown is the player's.
+// pauses (and the HUD learns it), help opens how to play, and the best shown is the
+// player's.
 TEST_F(GameFlowTest, TheHudReachesTheGameScreen) {
   StartScene();
   MakeArchive({"PAG_MAP", "PAG_HOWTOPLAY1"});
@@ -192,8 +193,10 @@ TEST_F(GameFlowTest, TheHudReachesTheGameScreen) {
   ASSERT_TRUE(hooks.bestMoves && hooks.pause && hooks.showHowToPlay);
   EXPECT_EQ(hooks.bestMoves(2, 7), 23);
   EXPECT_EQ(hooks.bestMoves(2, 8), 0);
+  EXPECT_FALSE(hooks.paused());
   hooks.pause();
   EXPECT_EQ(g_Screen.paused, 1);
+  EXPECT_TRUE(hooks.paused());
   g_Screen.paused = 0;
   hooks.showHowToPlay();
   EXPECT_EQ(g_Screen.state, STATE_HOWTOPLAY);

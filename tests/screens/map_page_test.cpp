@@ -131,7 +131,7 @@ TEST_F(MapPageTest, EachModeShowsItsLevelsPictureAndStatus) {
   DEV_SetDeviceForTests(nullptr);
 }
 
-// A click on a mode's picture starts the level that mode stands at.
+// A click on a mode's picture starts the level that mode stands at, with its music.
 TEST_F(MapPageTest, APictureStartsTheLevelItShows) {
   MakeArchive({"PAG_MAP", "PAG_MAINMENU"}, {LMOW_FromText("LEV_E05", SourceText("levels/E05.lev"))});
   profile->level[1] = 4;
@@ -143,6 +143,8 @@ TEST_F(MapPageTest, APictureStartsTheLevelItShows) {
   EXPECT_EQ(g_Screen.state, STATE_GAME);
   EXPECT_EQ(GRID_Play.mode, 1);
   EXPECT_EQ(GRID_Play.levelIndex, 4);
+  ASSERT_NE(MUSIC_State()->track, nullptr);  // the game screen was entered: a level track
+  EXPECT_EQ(std::string(MUSIC_State()->track->name).rfind("MUS_LEVEL", 0), 0u);
 }
 
 // After each completed level of Easy the map moves Easy on to the next level not yet

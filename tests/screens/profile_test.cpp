@@ -1,6 +1,8 @@
 // Player profiles: the profile file both ways, the loader's choice of files and names,
 // creation that writes nothing until confirmed, removal, and the best-moves record.
+#include "audio/mp3.h"
 #include "audio/sound.h"
+#include "core/app.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/registry.h"
@@ -207,6 +209,32 @@ TEST_F(ProfileTest, CurrentPlayerKeepsALongCyrillicName) {
   Load();
   ASSERT_NE(PLR_Current(), nullptr);
   EXPECT_EQ(std::u16string(PLR_Current()->name), name);
+}
+
+// Choosing a player brings back that player's own MP3 settings.
+TEST_F(ProfileTest, ApplyingAProfileReadsItsMp3Settings) {
+  const AppHooks savedHooks = g_AppHooks;
+  const Mp3PlayerState savedMp3 = *MP3_State();
+  const f32 effects = SND_EffectsVolume(), music = SND_MusicVolume();
+  const bool muted = SND_IsMuted();
+  g_AppHooks.profileName = PLR_CurrentName;
+  g_AppHooks.profileFolder = PLR_FolderPath;
+  Put("a1.Plr", Nam(u"First"));
+  Load();
+  PLR_SetCurrent(PLR_Find(u"First"));
+  Mp3PlayerState* mp3 = MP3_State();
+  mp3->playing = 0;
+  mp3->random = 1;
+  MP3_SaveSettings();  // the player's file: random order
+  mp3->random = 0;
+  PLR_ApplySettings();
+  EXPECT_EQ(mp3->random, 1);
+  MP3_Stop();
+  *MP3_State() = savedMp3;
+  g_AppHooks = savedHooks;
+  SND_SetMute(muted);
+  SND_SetEffectsVolume(effects);
+  SND_SetMusicVolume(music);
 }
 
 // A new player starts with effects at 0.8 and music at 0.6.

@@ -105,6 +105,8 @@ TEST_F(StoryScreenTest, ContinueAndTheEndLeadToTheMap) {
     STATE_Set(STATE_STORY, false, false);
     Frame();
     if (click) {
+      ClickAt(STORY_CONTINUE_X - 0.03f, STORY_CONTINUE_Y);  // beside the small button: nothing
+      EXPECT_EQ(g_Screen.state, STATE_STORY);
       ClickAt(STORY_CONTINUE_X, STORY_CONTINUE_Y);
     } else {
       g_Time.gameSeconds = 0.25f;  // the whole story in a few hundred frames

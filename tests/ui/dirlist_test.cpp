@@ -285,6 +285,9 @@ TEST_F(ListBoxTest, WheelAndDraggingTheSliderScroll) {
     Frame(0.85f, 0.95f, true);
     EXPECT_EQ(g_DirList.top, 15);
     EXPECT_EQ(std::u16string(Row(4)->text), u"dir19");
+    Frame(0.5f, 0.5f, true);  // still dragging, the pointer over a row: no row answers
+    for (int n = 0; n < 5; ++n) EXPECT_FLOAT_EQ(Row(n)->r, 0.3f) << n;
+    Frame(0.85f, 0.95f, true);
     Frame(0.85f, 0.95f, false);
     EXPECT_EQ(g_DirList.dragging, 0);
     // The last page stays full: the wheel scrolls no further.

@@ -529,4 +529,20 @@ TEST_F(PageRenderTest, LabelsDarkenWhilePressedAndLeanWithTheirItems) {
     TXT_FreeFont(font);
 }
 
+// A slider's arrows point away from the bar: the left one is the mirrored picture.
+TEST_F(PageRenderTest, SliderArrowsPointAwayFromTheBar) {
+    g_Mouse.x = g_Mouse.y = 0.0f;
+    dev.ClearLog();
+    UI_BeginFrame();
+    f32 value = 0.5f;
+    UI_Slider(&value, "", 0.5f, 0.5f, 0.15f, 1);
+    std::vector<std::vector<ScreenVertex>> arrows;
+    for (const auto& q : Quads())
+        if (std::fabs(q[0].v - 0.01f) < 1e-4f) arrows.push_back(q);  // image buttons keep a texel's margin
+    ASSERT_EQ(arrows.size(), 2u);
+    if (arrows[0][0].x > arrows[1][0].x) std::swap(arrows[0], arrows[1]);
+    EXPECT_NEAR(arrows[0][0].u, 0.99f, 1e-4f);  // left
+    EXPECT_NEAR(arrows[1][0].u, 0.01f, 1e-4f);  // right
+}
+
 }  // namespace

@@ -54,23 +54,31 @@ TEST_F(WidgetSounds, HoverSoundsOncePerApproachAndClickSelects) {
     EXPECT_EQ(selects.size(), 1u);
 }
 
-TEST_F(WidgetSounds, PressingASliderOrACheckBoxSelects) {
+// A slider sounds the hover sound as the pointer comes and the select sound on a press;
+// a check box the select sound on a press.
+TEST_F(WidgetSounds, SlidersAndCheckBoxesSound) {
     f32 volume = 0.5f;
     i32 on = 0;
-    for (int widget : {0, 1}) {
-        std::memset(&g_Mouse, 0, sizeof g_Mouse);
+    // The sample a widget started in this frame, if any.
+    auto frame = [&](int widget, bool left) -> const SampleSlot* {
         g_Mouse.x = g_Mouse.y = 0.5f;
-        for (int i = 0; i < 10; ++i) {  // the hover sound has had its turn
-            g_Mouse.leftPressed = g_Mouse.leftDown = i == 9;
-            UI_BeginFrame();
-            if (widget == 0) UI_Slider(&volume, "S", 0.5f, 0.5f, 0.2f, 0);
-            else UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
-        }
+        g_Mouse.leftPressed = left && !g_Mouse.leftDown;
+        g_Mouse.leftDown = left;
+        UI_BeginFrame();
+        const SoundVoice* before = SND_GetVoice(0);
+        const u32 latest = before ? before->handle : 0;
+        if (widget == 0) UI_Slider(&volume, "S", 0.5f, 0.5f, 0.2f, 0);
+        else UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
         const SoundVoice* v = SND_GetVoice(0);
-        ASSERT_NE(v, nullptr) << widget;
-        EXPECT_EQ(v->sample, SND_GetSample(select)) << widget;
-        EXPECT_EQ(v->group, 1u);
-    }
+        if (v) EXPECT_EQ(v->group, 1u);
+        return v && v->handle != latest ? v->sample : nullptr;
+    };
+    EXPECT_EQ(frame(0, false), SND_GetSample(hover));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(frame(0, false), nullptr);
+    EXPECT_EQ(frame(0, true), SND_GetSample(select));
+    frame(0, false);
+    frame(1, false);
+    EXPECT_EQ(frame(1, true), SND_GetSample(select));
 }
 
 }  // namespace
