@@ -6,6 +6,7 @@
 #include "graphics/texture.h"
 #include "platform/d3d/recording.h"
 #include "screen_fixture.h"
+#include "screens/app.h"
 #include "support/test_images.h"
 
 namespace {
@@ -95,6 +96,9 @@ TEST_F(MainMenuTest, EachScreenShowsItsOwnBackdrop) {
   MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS", "PAG_MAP", "PAG_HOWTOPLAY1", "PAG_STORY01", "PAG_STORY02"}, pictures);
   RecordingDevice dev;
   DEV_SetDeviceForTests(&dev);
+  // Temporary textures reach their slots through the game's own content sink.
+  const AppHooks savedHooks = g_AppHooks;
+  APP_InstallHooks();
   struct {
     StateId state;
     i32 story;
@@ -115,6 +119,7 @@ TEST_F(MainMenuTest, EachScreenShowsItsOwnBackdrop) {
     STATE_Set(STATE_MAINMENU, false, true);  // leaves the story, which frees its pictures
   }
   TEX_Release(14);
+  g_AppHooks = savedHooks;
   DEV_SetDeviceForTests(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/d3d/recording.h"
 #include "screens/map.h"
 #include "screen_fixture.h"
+#include "screens/app.h"
 #include "support/test_images.h"
 
 namespace {
@@ -117,6 +118,9 @@ TEST_F(MapPageTest, EachModeShowsItsLevelsPictureAndStatus) {
                                             LMOW_FromBytes("TEX_E05", bmp.data(), bmp.size())});
   RecordingDevice dev;
   DEV_SetDeviceForTests(&dev);
+  // Temporary textures reach their slots through the game's own content sink.
+  const AppHooks savedHooks = g_AppHooks;
+  APP_InstallHooks();
   PLR_RecordCompletion(profile, 0, 0, 0);
   PLR_RecordCompletion(profile, 1, 4, 1);
   profile->level[1] = 4;
@@ -128,6 +132,7 @@ TEST_F(MapPageTest, EachModeShowsItsLevelsPictureAndStatus) {
   EXPECT_TRUE(TEX_SlotHolds(20, "TEX_E05"));
   TEX_Release(19);
   TEX_Release(20);
+  g_AppHooks = savedHooks;
   DEV_SetDeviceForTests(nullptr);
 }
 

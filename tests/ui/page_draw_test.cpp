@@ -7,6 +7,7 @@
 #include "core/app.h"
 #include "core/input.h"
 #include "core/timing.h"
+#include "graphics/language.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
 #include "ui/widget.h"
@@ -137,6 +138,9 @@ TEST_F(PageDrawTest, EditBoxWithoutSlotTakesFifteenCharacters) {
 
 // A name box given a case mode keeps its text in that case as it is typed.
 TEST_F(PageDrawTest, EditBoxKeepsItsCaseMode) {
+    // The case tables come with the language text.
+    const char language[] = "\xEF\xBB\xBF T_LANGUAGE \"English\"";
+    TXT_LoadLanguageData(reinterpret_cast<const u8*>(language), u32(sizeof language - 1), nullptr, 0);
     Page("TXT \"\" 0.5 0.5 0.3 0.05 0 1 1 1 2 1 1 108 -2 0\n");
     PAG_Slot(0)->texts[0].caseMode = 2;  // capital at each word's start
     for (char16_t c : std::u16string(u"aNN bO")) Frame(0.5f, 0.5f, false, c);
