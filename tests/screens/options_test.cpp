@@ -43,6 +43,8 @@ class OptionsTest : public testing::Test {
 using OptionsScreenTest = ScreenTest;
 
 TEST_F(OptionsScreenTest, LeavingWritesTheSettings) {
+  ScopedAppPaths paths;
+  APP_ResetPaths();  // the data folder is the current one, this test's folder
   MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS"});
   const DisplaySettings savedDisplay = g_Display;
   for (bool escape : {false, true}) {
@@ -62,6 +64,8 @@ TEST_F(OptionsScreenTest, LeavingWritesTheSettings) {
 
 // The full-screen box asks for full screen and the resolution box for 1024 x 768.
 TEST_F(OptionsScreenTest, DisplayBoxesAskForTheirOwnChange) {
+  ScopedAppPaths paths;
+  APP_ResetPaths();  // the data folder is the current one, this test's folder
   MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS"});
   const DisplaySettings savedDisplay = g_Display;
   ASSERT_NE(MakeProfile(u"Zoe"), nullptr);

@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "screens/mp3screen.h"
 #include "screen_fixture.h"
+#include "support/app_state.h"
 
 namespace {
 
@@ -142,6 +143,8 @@ TEST_F(PauseTest, LosingTheFocusPausesOnlyAnUnfinishedLevel) {
 // Closing the options page over the paused level, with its button or Escape, writes
 // the display mode asked for and leaves the level paused.
 TEST_F(PauseTest, ClosingTheOptionsWritesTheSettings) {
+  ScopedAppPaths paths;
+  APP_ResetPaths();  // the data folder is the current one, this test's folder
   const DisplaySettings savedDisplay = g_Display;
   for (bool escape : {false, true}) {
     SCOPED_TRACE(escape ? "escape" : "done");

@@ -57,6 +57,7 @@ class ProfileTest : public testing::Test {
     APP_InitPaths("Zembricks");
     Load();
     LOG_Close(false);
+    APP_ResetPaths();  // the scratch data folder goes with this test
     return ReadFile(data.path() + "/Ostlewick/Zembricks/Log.txt");
   }
 
