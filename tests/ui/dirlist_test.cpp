@@ -277,6 +277,7 @@ TEST_F(ListBoxTest, WheelAndDraggingTheSliderScroll) {
     }
     g_Mouse.wheel = 0;
     EXPECT_EQ(g_DirList.top, 1);
+    EXPECT_GT(Picture("slider")->y, 0.25f + 0.045f);  // the thumb follows the list down
     // Grab the slider where it now stands and drag it past the end of its travel.
     f32 y = Picture("slider")->y;
     Frame(0.0f, 0.0f);

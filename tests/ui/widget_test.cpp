@@ -359,7 +359,7 @@ TEST_F(WidgetTest, EditingWithoutACursorWorksAtTheEnd) {
     Type(u'd');
     EXPECT_FALSE(UI_EditText(text, 32, 0, 0, nullptr, 0));
     EXPECT_EQ(std::u16string(text), u"abcd");
-    for (const char16_t* left : {u"abc", u"ab"}) {
+    for (const char16_t* left : {u"abc", u"ab", u"a", u""}) {
         Frame(0.5f, 0.5f);
         Press(VK_BACK);
         UI_EditText(text, 32, 0, 0, nullptr, 0);
