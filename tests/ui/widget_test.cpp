@@ -311,6 +311,13 @@ TEST_F(WidgetTest, EditingKeysAndReturn) {
     run();
     EXPECT_EQ(std::u16string(text), u"ac");
     Frame(0.5f, 0.5f);
+    Type(u'b');  // where the deleted letter was
+    run();
+    EXPECT_EQ(std::u16string(text), u"abc");
+    Frame(0.5f, 0.5f);
+    Press(VK_BACK);
+    run();
+    Frame(0.5f, 0.5f);
     Press(VK_HOME);
     Type(u'x');
     run();
@@ -456,7 +463,8 @@ TEST_F(WidgetTest, TooltipShowsOnlyAfterTheMouseRests) {
     EXPECT_EQ(g_widgets.tooltipTimer, 0.0f);
 }
 
-// A press hides the tooltip even while the pointer rests, here on a check box.
+// A press hides the tooltip even while the pointer rests, here on a check box; resting on
+// after it comes back.
 TEST_F(WidgetTest, PressingHidesTheTooltip) {
     i32 on = 0;
     auto rest = [&](bool left, int frames) {
@@ -471,6 +479,9 @@ TEST_F(WidgetTest, PressingHidesTheTooltip) {
     ASSERT_GT(g_widgets.tooltipTimer, 0.8f);
     rest(true, 5);
     EXPECT_LT(g_widgets.tooltipTimer, 0.8f);
+    // Let go and rest again: once it has faded, the tooltip comes back.
+    rest(false, 120);
+    EXPECT_GT(g_widgets.tooltipTimer, 0.8f);
 }
 
 // The pointer moved a little from one button onto the one beside it: the first one's
