@@ -94,6 +94,8 @@ TEST(DirList, FilesMatchTheirLastThreeLettersWithoutCase) {
 
 TEST(DirList, MissingFolderGivesTheWayBackOnly) {
     EXPECT_EQ(Read("/nonexistent/zb/folder"), 1);
+    EXPECT_STREQ(g_DirList.entries[0].icon, "icon_back");
+    EXPECT_EQ(g_DirList.entries[0].selectable, 1);  // the player can always go back
 }
 
 TEST(DirList, NamesAreConvertedFromUtf8) {

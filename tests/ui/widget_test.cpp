@@ -340,6 +340,15 @@ TEST_F(WidgetTest, EditingKeysAndReturn) {
     run();
     EXPECT_EQ(std::u16string(text), u"xycz");
     Frame(0.5f, 0.5f);
+    Press(VK_HOME);
+    run();
+    for (int i = 0; i < 4; ++i) {  // Delete takes every letter, the last one too
+        Frame(0.5f, 0.5f);
+        Press(VK_DELETE);
+        run();
+    }
+    EXPECT_EQ(std::u16string(text), u"");
+    Frame(0.5f, 0.5f);
     Press(VK_RETURN);
     EXPECT_TRUE(run());
     EXPECT_EQ(g_widgets.focusId, -1);
