@@ -148,13 +148,15 @@ TEST_F(PageRenderTest, ButtonBarRowFollowsHoverAndPress) {
     EXPECT_FLOAT_EQ(barV(0.0f, false), 0.0f);
     EXPECT_FLOAT_EQ(barV(0.5f, false), 0.33203125f);
     EXPECT_FLOAT_EQ(barV(0.5f, true), 0.6640625f);
-    // A chosen radio button keeps the pressed row without the pointer.
+    // A chosen radio button keeps the pressed row without the pointer; the others do not.
     i32 choice = 1;
     g_Mouse = {};
     dev.ClearLog();
     UI_BeginFrame();
     UI_TextButton(&choice, 1, "", 0.5f, 0.5f, 0.2f, 0);
+    UI_TextButton(&choice, 2, "", 0.5f, 0.8f, 0.2f, 0);
     EXPECT_FLOAT_EQ(Quads().at(0)[0].v, 0.6640625f);
+    EXPECT_FLOAT_EQ(Quads().at(3)[0].v, 0.0f);
 }
 
 // A fixture font: texture 100 x 100 texels; '-' at u 0.3, 'a' at u 0.1, each 10 wide.

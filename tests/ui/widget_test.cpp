@@ -1,6 +1,7 @@
 // Widgets driven by scripted mouse and keyboard state, one frame at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -201,6 +202,9 @@ TEST_F(WidgetTest, InactiveAndDisabledWidgetsIgnoreTheMouse) {
     EXPECT_EQ(on, 0);
     // The game's arrows and sliders under the pause page take no click either.
     EXPECT_FALSE(UI_ImageButton(nullptr, 4, 5, 6, 0.5f, 0.5f, 0.1f, -1.0f, 0, 0, 0));
+    char16_t name[8] = u"";
+    UI_EditBox(name, 8, 0.5f, 0.5f, 0.2f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    EXPECT_EQ(g_widgets.focusId, -1);
     f32 volume = 0.2f;
     UI_Slider(&volume, "S", 0.5f, 0.5f, 0.2f, 0);
     EXPECT_EQ(volume, 0.2f);
@@ -368,6 +372,20 @@ TEST_F(WidgetTest, NameBoxTakesOnlyNameCharacters) {
     }
 }
 
+// The caret blinks: 0.2 s shown, 0.2 s hidden, on the game clock.
+TEST_F(WidgetTest, CaretBlinksFiveTimesASecondOnAndOff) {
+    f32 highest = 0.0f;
+    int wraps = 0;
+    for (int i = 0; i < 60; ++i) {
+        const f32 before = g_widgets.caretBlink;
+        Frame(0.0f, 0.0f);
+        highest = std::max(highest, g_widgets.caretBlink);
+        wraps += g_widgets.caretBlink < before;
+    }
+    EXPECT_LE(highest, 0.4f + 1e-4f);
+    EXPECT_GE(wraps, 2);
+}
+
 // Without a cursor the text is edited at its end.
 TEST_F(WidgetTest, EditingWithoutACursorWorksAtTheEnd) {
     char16_t text[32] = u"abc";
@@ -488,6 +506,13 @@ TEST_F(WidgetTest, PressingHidesTheTooltip) {
     ASSERT_GT(g_widgets.tooltipTimer, 0.8f);
     rest(true, 5);
     EXPECT_LT(g_widgets.tooltipTimer, 0.8f);
+    // Held on, it fades out within 0.3 s like any dismissed tooltip.
+    f32 lowest = 1.0f;
+    for (int i = 0; i < 20; ++i) {
+        rest(true, 1);
+        lowest = std::min(lowest, g_widgets.tooltipTimer);
+    }
+    EXPECT_EQ(lowest, 0.0f);
     // Let go and rest again: once it has faded, the tooltip comes back.
     rest(false, 120);
     EXPECT_GT(g_widgets.tooltipTimer, 0.8f);
