@@ -83,10 +83,11 @@ TEST_F(PageDrawTest, MinusOneIsAButtonWithoutSlotAndASliderWithOne) {
 // An item the screen made inactive (the profile page's "create" at seven profiles)
 // takes no click.
 TEST_F(PageDrawTest, InactiveButtonReportsNothing) {
-    Page("TXT \"Go\" 0.5 0.5 0.1 0.05 0 1 1 1 0 1 1 67 4 0\n");
+    Page("TXT \"Go\" 0.5 0.5 0.1 0.05 0 1 1 1 0 1 1 67 4 0\nTXT \"On\" 0.5 0.8 0.1 0.05 0 1 1 1 0 1 1 67 5 0\n");
     for (u8 inactive : {1, 0}) {
         PAG_Slot(0)->texts[0].inactive = inactive;
         EXPECT_EQ(Click(0.5f, 0.5f), inactive ? 0 : 4);
+        EXPECT_EQ(Click(0.5f, 0.8f), 5);  // the item after it is not made inactive too
     }
 }
 
@@ -155,13 +156,20 @@ TEST_F(PageDrawTest, EditBoxMaximumIsBoundedByTheTextField) {
 }
 
 TEST_F(PageDrawTest, MakerPageButtonEndsTheRun) {
+    // Opening the page first takes the game out of full screen: the hook counts it.
+    static int opened;
+    opened = 0;
+    const AppHooks savedHooks = g_AppHooks;
+    g_AppHooks.toWindowed = [] { ++opened; };
     PAG_SetMakerPage("not-a-web-address/");
     Page("TXT \"More\" 0.5 0.5 0.1 0.05 0 1 1 1 0 1 1 67 -5 0\n");
     EXPECT_EQ(Click(0.5f, 0.5f), 0);
+    EXPECT_EQ(opened, 1);
     EXPECT_EQ(g_App.quit, 1);
     EXPECT_EQ(g_App.fatal, 1);
     EXPECT_EQ(g_widgets.clickedValue, 0);
     PAG_SetMakerPage("https://zembricks.example/");
+    g_AppHooks = savedHooks;
 }
 
 TEST_F(PageDrawTest, PicturesWithTheSameButtonGlowTogether) {

@@ -547,4 +547,41 @@ TEST_F(PageRenderTest, SliderArrowsPointAwayFromTheBar) {
     EXPECT_NEAR(arrows[1][0].u, 0.01f, 1e-4f);  // right
 }
 
+// A name box centres its text as its item says; a picture shows the part of its texture
+// that its item names.
+TEST_F(PageRenderTest, NameBoxCentresItsTextAndPicturesShowTheirPart) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    char16_t text[16] = u"aaa";
+    dev.ClearLog();
+    UI_BeginFrame();
+    UI_EditBox(text, 16, 0.5f, 0.5f, 0.3f, 0.02f, 1.0f, 'c', 0, 0, 0, 0);
+    f32 sum = 0.0f;
+    int n = 0;
+    for (const auto& q : Quads())
+        if (std::fabs(q[0].u - 0.1f) < 1e-4f) sum += (q[0].x + q[2].x) * 0.5f, ++n;
+    ASSERT_EQ(n, 3);
+    EXPECT_NEAR(sum / n, 400.0f, 8.0f);
+    TXT_FreeFont(font);
+    // PIC "t" x y halfW halfH u0 v0 u1 v1 r g b blend angle layer effect spin buttonId
+    Page("PIC \"TEX_FX_WHITE\" 0.2 0.5 0.1 0.1 0.5 0 1 0.5 1 1 1 -1 0 0 0 0 0\n");
+    dev.ClearLog();
+    UI_BeginFrame();
+    PAG_Run(0);
+    std::vector<std::vector<ScreenVertex>> q = Quads();
+    ASSERT_EQ(q.size(), 1u);
+    f32 u0 = 1.0f, u1 = 0.0f, v0 = 1.0f, v1 = 0.0f;
+    for (const ScreenVertex& v : q[0]) {
+        u0 = std::min(u0, v.u), u1 = std::max(u1, v.u), v0 = std::min(v0, v.v), v1 = std::max(v1, v.v);
+    }
+    EXPECT_FLOAT_EQ(u0, 0.5f);
+    EXPECT_FLOAT_EQ(u1, 1.0f);
+    EXPECT_FLOAT_EQ(v0, 0.0f);
+    EXPECT_FLOAT_EQ(v1, 0.5f);
+}
+
 }  // namespace
