@@ -1,5 +1,6 @@
 // The game screen and how to play: leaving how to play resumes the running level;
-// entering the game screen afresh starts the level anew with the next level tune.
+// entering the game screen afresh starts the level anew with the next level tune; the page
+// buttons turn the pages.
 #include "audio/music.h"
 #include "core/app.h"
 #include "core/archive.h"
@@ -13,6 +14,7 @@
 #include "screens/state.h"
 #include "ui/page.h"
 #include "ui/widget.h"
+#include "screen_fixture.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstring>
@@ -145,6 +147,97 @@ TEST(GameScreen, LevelTracksCycle) {
   EXPECT_STREQ(GAME_LevelTrack(0), "MUS_LEVEL01");
   EXPECT_STREQ(GAME_LevelTrack(2), "MUS_LEVEL03");
   EXPECT_STREQ(GAME_LevelTrack(3), "MUS_LEVEL01");
+}
+
+// The game and how-to-play screens driven frame by frame through their pages.
+using GameFlowTest = ScreenTest;
+
+TEST_F(GameFlowTest, NextAndPreviousTurnThePages) {
+  MakeArchive({"PAG_MAINMENU", "PAG_HOWTOPLAY1", "PAG_HOWTOPLAY2"});
+  STATE_Set(STATE_MAINMENU, false, true);
+  STATE_Set(STATE_HOWTOPLAY, false, false);
+  Frame();
+  EXPECT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY1");
+  Click(0, "next");
+  Frame();
+  EXPECT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY2");
+  Click(0, "prev");
+  Frame();
+  EXPECT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY1");
+  EXPECT_EQ(g_Screen.state, STATE_HOWTOPLAY);
+}
+
+// Left from its second page, how to play opens again on the first.
+TEST_F(GameFlowTest, HowToPlayOpensOnTheFirstPage) {
+  MakeArchive({"PAG_MAINMENU", "PAG_HOWTOPLAY1", "PAG_HOWTOPLAY2"});
+  STATE_Set(STATE_MAINMENU, false, true);
+  STATE_Set(STATE_HOWTOPLAY, false, false);
+  Frame();
+  Click(0, "next");
+  Frame();
+  ASSERT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY2");
+  Click(0, "back");
+  ASSERT_EQ(g_Screen.state, STATE_MAINMENU);
+  STATE_Set(STATE_HOWTOPLAY, false, false);
+  Frame();
+  EXPECT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY1");
+}
+
+// A level started more than 30 s of play after the last change of track plays the next
+// track.
+TEST_F(GameFlowTest, ThirtySecondsOnTheNextLevelPlaysTheNextTrack) {
+  StartScene();
+  MakeArchive({"PAG_MAP"});
+  STATE_Set(STATE_MAP, false, false);
+  g_Screen.levelTrack = 0;
+  STATE_Set(STATE_GAME, false, false);
+  ASSERT_STREQ(MUSIC_State()->track->name, "MUS_LEVEL01");
+  g_Time.frameSeconds = 31.0f;
+  Frame();
+  g_Time.frameSeconds = 1.0f / 60.0f;
+  STATE_Set(STATE_MAP, false, true);  // entered without its reset of the wait
+  STATE_Set(STATE_GAME, false, false);
+  EXPECT_STREQ(MUSIC_State()->track->name, "MUS_LEVEL02");
+}
+
+// The HUD's buttons and counters reach the game screen through the puzzle's hooks: pause
+// pauses (and the HUD learns it), help opens how to play, and the best shown is the
+// player's.
+TEST_F(GameFlowTest, TheHudReachesTheGameScreen) {
+  StartScene();
+  MakeArchive({"PAG_MAP", "PAG_HOWTOPLAY1"});
+  PlayerProfile* p = MakeProfile(u"Zoe");
+  ASSERT_NE(p, nullptr);
+  PLR_RecordCompletion(p, 2, 7, 23);
+  STATE_Set(STATE_MAP, false, true);
+  STATE_Set(STATE_GAME, false, false);
+  const GridScreenHooks& hooks = GRID_ScreenHooks();
+  ASSERT_TRUE(hooks.bestMoves && hooks.pause && hooks.showHowToPlay);
+  EXPECT_EQ(hooks.bestMoves(2, 7), 23);
+  EXPECT_EQ(hooks.bestMoves(2, 8), 0);
+  EXPECT_FALSE(hooks.paused());
+  hooks.pause();
+  EXPECT_EQ(g_Screen.paused, 1);
+  EXPECT_TRUE(hooks.paused());
+  g_Screen.paused = 0;
+  hooks.showHowToPlay();
+  EXPECT_EQ(g_Screen.state, STATE_HOWTOPLAY);
+}
+
+// A completed level that the player leaves is recorded with its moves, the fewest kept,
+// and the map follows.
+TEST_F(GameFlowTest, ALeftLevelKeepsItsFewestMoves) {
+  StartScene();
+  MakeArchive({"PAG_MAP"});
+  PlayerProfile* p = MakeProfile(u"Zoe");
+  ASSERT_NE(p, nullptr);
+  for (i32 moves : {17, 20, 12}) {
+    STATE_Set(STATE_GAME, false, true);
+    GRID_ScreenHooks().levelLeft(1, 4, moves);
+    EXPECT_EQ(g_Screen.state, STATE_MAP);
+  }
+  EXPECT_TRUE(PLR_IsCompleted(p, 1, 4));
+  EXPECT_EQ(p->best[1][4], 12);
 }
 
 }  // namespace

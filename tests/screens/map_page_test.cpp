@@ -1,8 +1,14 @@
 // The level map page, clicked where its page puts the arrows and the pictures: each
-// arrow steps its own mode's level the way it points, and only an open mode's picture
-// starts a level.
+// arrow steps its own mode's level the way it points, only an open mode's picture
+// starts a level, back leads to the menu, and the advance animation takes no clicks;
+// each mode shows the picture and status of the level the player stands at.
+#include "graphics/device.h"
+#include "graphics/texture.h"
+#include "platform/d3d/recording.h"
 #include "screens/map.h"
 #include "screen_fixture.h"
+#include "screens/app.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -77,6 +83,100 @@ TEST_F(MapPageTest, OnlyAnOpenModesPictureStartsALevel) {
       EXPECT_EQ(GRID_Play.mode, c.picture[3] - '0');
     }
   }
+}
+
+TEST_F(MapPageTest, BackLeadsToTheMainMenu) {
+  STATE_Set(STATE_MAP, false, false);
+  Frame();
+  ClickButton(1, 1);
+  EXPECT_EQ(g_Screen.state, STATE_MAINMENU);
+}
+
+// While the map moves on after a completed level of Easy, resting on another mode's
+// picture does not choose it, and clicks reach neither the arrows nor the pictures.
+TEST_F(MapPageTest, TheAdvanceAnimationTakesNoClicks) {
+  STATE_Set(STATE_MAP, false, false);
+  Frame();
+  GRID_Play.mode = 1;
+  GRID_Play.levelIndex = profile->level[1] = 4;
+  GRID_Play.mapAdvanceTimer = 0.01f;
+  Click(1, "pic0");
+  EXPECT_EQ(GRID_Play.mode, 1);
+  ClickButton(1, 5);  // Easy's next level
+  EXPECT_EQ(profile->level[1], 4);
+  EXPECT_EQ(g_Screen.state, STATE_MAP);
+  EXPECT_GT(GRID_Play.mapAdvanceTimer, 0.0f);  // still moving on
+}
+
+// A level completed without a move is completed; each mode shows the picture of its
+// own current level (level 5 of Easy is "TEX_E05").
+TEST_F(MapPageTest, EachModeShowsItsLevelsPictureAndStatus) {
+  std::vector<u8> bmp = TEST_Bmp24(4, 4, 200, 100, 50);
+  MakeArchive({"PAG_MAP", "PAG_MAINMENU"}, {LMOW_FromText("LEV_T01", SourceText("levels/T01.lev")),
+                                            LMOW_FromText("LEV_E05", SourceText("levels/E05.lev")),
+                                            LMOW_FromBytes("TEX_T01", bmp.data(), bmp.size()),
+                                            LMOW_FromBytes("TEX_E05", bmp.data(), bmp.size())});
+  RecordingDevice dev;
+  DEV_SetDeviceForTests(&dev);
+  // Temporary textures reach their slots through the game's own content sink.
+  const AppHooks savedHooks = g_AppHooks;
+  APP_InstallHooks();
+  PLR_RecordCompletion(profile, 0, 0, 0);
+  PLR_RecordCompletion(profile, 1, 4, 1);
+  profile->level[1] = 4;
+  STATE_Set(STATE_MAP, false, false);
+  Frame();
+  EXPECT_EQ(Text("text0"), "Completed In 0 Moves!");
+  EXPECT_EQ(Text("text1"), "Completed In 1 Move!");
+  EXPECT_TRUE(TEX_SlotHolds(19, "TEX_T01"));
+  EXPECT_TRUE(TEX_SlotHolds(20, "TEX_E05"));
+  TEX_Release(19);
+  TEX_Release(20);
+  g_AppHooks = savedHooks;
+  DEV_SetDeviceForTests(nullptr);
+}
+
+// A click on a mode's picture starts the level that mode stands at, with its music.
+TEST_F(MapPageTest, APictureStartsTheLevelItShows) {
+  MakeArchive({"PAG_MAP", "PAG_MAINMENU"}, {LMOW_FromText("LEV_E05", SourceText("levels/E05.lev"))});
+  profile->level[1] = 4;
+  GRID_Play.mode = 0;
+  GRID_Play.levelIndex = 0;
+  STATE_Set(STATE_MAP, false, false);
+  Frame();
+  Click(1, "pic1");
+  EXPECT_EQ(g_Screen.state, STATE_GAME);
+  EXPECT_EQ(GRID_Play.mode, 1);
+  EXPECT_EQ(GRID_Play.levelIndex, 4);
+  ASSERT_NE(MUSIC_State()->track, nullptr);  // the game screen was entered: a level track
+  EXPECT_EQ(std::string(MUSIC_State()->track->name).rfind("MUS_LEVEL", 0), 0u);
+}
+
+// After each completed level of Easy the map moves Easy on to the next level not yet
+// completed, every time the map is entered so.
+TEST_F(MapPageTest, TheAdvanceMovesOnToTheNextOpenLevel) {
+  for (i32 l = 0; l < 4; l++) PLR_RecordCompletion(profile, 1, l, GRID_ExpertGoals[1][l]);
+  profile->level[1] = 0;
+  for (i32 next : {4, 5}) {
+    GRID_Play.mode = 1;
+    GRID_Play.mapAdvanceTimer = 0.01f;
+    STATE_Set(STATE_MAP, false, false);
+    for (int i = 0; i < 200 && GRID_Play.mapAdvanceTimer != 0.0f; i++) Frame();
+    EXPECT_EQ(profile->level[1], next);
+    PLR_RecordCompletion(profile, 1, next, GRID_ExpertGoals[1][next]);
+  }
+}
+
+// Entering the map plays the menu music, and the next level started picks its track
+// afresh.
+TEST_F(MapPageTest, EnteringPlaysTheMenuMusic) {
+  MUSIC_Reset();
+  MUSIC_Play("MUS_LEVEL02", false);
+  g_Screen.levelMusicTimer = 12.0f;
+  STATE_Set(STATE_MAP, false, false);
+  ASSERT_NE(MUSIC_State()->track, nullptr);
+  EXPECT_STREQ(MUSIC_State()->track->name, "MUS_MAINMENU");
+  EXPECT_EQ(g_Screen.levelMusicTimer, 0.0f);
 }
 
 }  // namespace

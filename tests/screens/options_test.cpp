@@ -1,13 +1,15 @@
 // The options page's apply table: only a widget changed this frame acts, and a display
 // change waits until the frame has been presented. Over the shipped page, each widget
-// drives its own setting.
+// drives its own setting; leaving the screen writes the settings.
 #include "audio/sound.h"
 #include "core/app.h"
 #include "core/config.h"
+#include "platform/keys.h"
 #include "screens/options.h"
 #include "screens/profile.h"
 #include "core/core_test_util.h"
 #include "support/app_state.h"
+#include "screen_fixture.h"
 #include <gtest/gtest.h>
 #include "screen_fixture.h"
 
@@ -38,6 +40,69 @@ class OptionsTest : public testing::Test {
   PlayerProfile* profile = nullptr;
 };
 
+// The display mode asked for on the screen is in "Settings.txt" once the screen is left,
+// whichever way, so that the next start opens in it.
+using OptionsScreenTest = ScreenTest;
+
+TEST_F(OptionsScreenTest, LeavingWritesTheSettings) {
+  ScopedAppPaths paths;
+  APP_ResetPaths();  // the data folder is the current one, this test's folder
+  MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS"});
+  const DisplaySettings savedDisplay = g_Display;
+  for (bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "escape" : "done");
+    unlink((folder / "Settings.txt").c_str());
+    STATE_Set(STATE_MAINMENU, false, true);
+    STATE_Set(STATE_OPTIONS, false, false);
+    Frame();
+    g_Display = {1, 1024, 768, 0, 0};
+    if (escape) PressKey(VK_ESCAPE);
+    else Click(0, "done");
+    EXPECT_EQ(g_Screen.state, STATE_MAINMENU);
+    EXPECT_NE(ReadFile(folder / "Settings.txt").find("#WIDTH(1024)"), std::string::npos);
+  }
+  g_Display = savedDisplay;
+}
+
+// The full-screen box asks for full screen and the resolution box for 1024 x 768.
+TEST_F(OptionsScreenTest, DisplayBoxesAskForTheirOwnChange) {
+  ScopedAppPaths paths;
+  APP_ResetPaths();  // the data folder is the current one, this test's folder
+  MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS"});
+  const DisplaySettings savedDisplay = g_Display;
+  ASSERT_NE(MakeProfile(u"Zoe"), nullptr);
+  struct {
+    const char* box;
+    i32 fullScreen, highRes;
+  } cases[] = {{"full", 1, 0}, {"high", 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    g_Display = {1, 800, 600, 0, 0};
+    STATE_Set(STATE_MAINMENU, false, true);
+    STATE_Set(STATE_OPTIONS, false, false);
+    g_Display = {1, 800, 600, 0, 0};  // whatever the settings file said
+    Frame();
+    Click(0, c.box);
+    EXPECT_EQ(OPTIONS_Current().fullScreen, c.fullScreen);
+    EXPECT_EQ(OPTIONS_Current().highRes, c.highRes);
+    OPTIONS_ApplyDeferred();
+  }
+  g_Display = savedDisplay;
+}
+
+// Its MP3 button opens the MP3 screen, whose back button returns to the options.
+TEST_F(OptionsScreenTest, Mp3ButtonOpensTheMp3Screen) {
+  MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS", "PAG_MP3OPTIONS", "PAG_MP3BROWSE"});
+  STATE_Set(STATE_MAINMENU, false, true);
+  STATE_Set(STATE_OPTIONS, false, false);
+  Frame();
+  Click(0, "mp3");
+  EXPECT_EQ(g_Screen.state, STATE_MP3);
+  Frame();
+  Click(3, "back");
+  EXPECT_EQ(g_Screen.state, STATE_OPTIONS);
+}
+
 TEST_F(OptionsTest, OpeningChangesNothingWhateverTheMode) {
   for (DisplaySettings d : {DisplaySettings{0, 1280, 960, 0, 0}, DisplaySettings{1, 800, 600, 0, 0},
                             DisplaySettings{1, 1024, 768, 0, 0}}) {
@@ -49,6 +114,20 @@ TEST_F(OptionsTest, OpeningChangesNothingWhateverTheMode) {
     EXPECT_EQ(g_Display.width, d.width);
     EXPECT_EQ(g_Display.windowed, d.windowed);
   }
+}
+
+// The page opens on the player's own settings, each in its own widget.
+TEST_F(OptionsTest, ThePageShowsTheProfilesSettings) {
+  profile->effectsVolume = 0.3f;
+  profile->musicVolume = 0.9f;
+  profile->mute = 1;
+  profile->HUI = 1;
+  const OptionsCopies c = OPTIONS_Current();
+  EXPECT_EQ(c.effectsVolume, 0.3f);
+  EXPECT_EQ(c.musicVolume, 0.9f);
+  EXPECT_EQ(c.mute, 1);
+  EXPECT_EQ(c.hideTips, 0);
+  EXPECT_EQ(c.hideUi, 1);
 }
 
 TEST_F(OptionsTest, EachWidgetActsOnItsOwnSetting) {

@@ -1,10 +1,16 @@
 // The pause page over a level under way, frame by frame: where each of its buttons
 // leads, that resuming leaves no click for the board, that the MP3 screen returns to
-// the same paused level, when losing the focus pauses, and that the level's clock
-// stands still while paused.
+// the same paused level, that its options page writes the settings when it closes,
+// when Escape or losing the focus pauses, and that the level's clock stands still while
+// paused.
+#include "core/config.h"
+#include "graphics/batch.h"
+#include "graphics/device.h"
+#include "platform/d3d/recording.h"
 #include "platform/keys.h"
 #include "screens/mp3screen.h"
 #include "screen_fixture.h"
+#include "support/app_state.h"
 
 namespace {
 
@@ -90,6 +96,35 @@ TEST_F(PauseTest, TheLevelClockStandsStillWhilePaused) {
   EXPECT_NEAR(GRID_Play.elapsedTime, atPause + 0.5f, 0.02f);
 }
 
+// How to play opened from the pause page starts on its first page, wherever it was left.
+TEST_F(PauseTest, HowToPlayOpensOnItsFirstPage) {
+  LevelUnderWay();
+  g_GameScreen.howToPage = 1;
+  PauseWithEscape();
+  Click(0, "howto");
+  ASSERT_EQ(g_Screen.state, STATE_HOWTOPLAY);
+  Frame();
+  EXPECT_STREQ(PAG_Slot(0)->name, "PAG_HOWTOPLAY1");
+}
+
+// The board sees the button held for as long as the player holds it, and pressed only
+// in the frame it went down.
+TEST_F(PauseTest, TheBoardSeesTheButtonAsItIsHeld) {
+  LevelUnderWay();
+  g_Mouse.x = g_Mouse.y = 0.5f;
+  g_Mouse.leftDown = g_Mouse.leftPressed = 1;
+  Frame();
+  EXPECT_EQ(GRID_Input.held, 1);
+  EXPECT_EQ(GRID_Input.pressed, 1);
+  g_Mouse.leftPressed = 0;
+  Frames(3);
+  EXPECT_EQ(GRID_Input.held, 1);
+  EXPECT_EQ(GRID_Input.pressed, 0);
+  g_Mouse.leftDown = 0;
+  Frame();
+  EXPECT_EQ(GRID_Input.held, 0);
+}
+
 // Leaving the MP3 screen that the pause page opened goes back to the same level, still
 // paused: the level is not started again.
 TEST_F(PauseTest, MusicScreenReturnsToThePausedLevel) {
@@ -120,6 +155,69 @@ TEST_F(PauseTest, LosingTheFocusPausesOnlyAnUnfinishedLevel) {
     EXPECT_EQ(g_Screen.paused, c.paused) << "focus " << (int)c.hasFocus << ", complete " << (int)c.complete;
     g_Screen.paused = 0;
   }
+}
+
+// Closing the options page over the paused level, with its button or Escape, writes
+// the display mode asked for and leaves the level paused.
+TEST_F(PauseTest, ClosingTheOptionsWritesTheSettings) {
+  ScopedAppPaths paths;
+  APP_ResetPaths();  // the data folder is the current one, this test's folder
+  const DisplaySettings savedDisplay = g_Display;
+  for (bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "escape" : "done");
+    unlink((folder / "Settings.txt").c_str());
+    LevelUnderWay();
+    PauseWithEscape();
+    Click(0, "options");
+    Frame();
+    ASSERT_NE(PAG_FindText("done", 0), nullptr);
+    g_Display = {1, 1024, 768, 0, 0};
+    if (escape) PressKey(VK_ESCAPE);
+    else Click(0, "done");
+    EXPECT_FALSE(PAUSE_OptionsOpen());
+    EXPECT_EQ(g_Screen.paused, 1);
+    EXPECT_NE(ReadFile(folder / "Settings.txt").find("#WIDTH(1024)"), std::string::npos);
+  }
+  g_Display = savedDisplay;
+}
+
+TEST_F(PauseTest, EscapePausesOnlyAnUnfinishedLevel) {
+  for (u8 complete : {0, 1}) {
+    LevelUnderWay();
+    GRID_Play.complete = complete;
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(g_Screen.paused, complete ? 0 : 1) << "complete " << (int)complete;
+    g_Screen.paused = 0;
+  }
+}
+
+// The paused level is dimmed under the pause page: a dark quad over the whole screen.
+TEST_F(PauseTest, ThePausedLevelIsDimmed) {
+  RecordingDevice dev;
+  DEV_SetDeviceForTests(&dev);
+  const DisplaySettings savedDisplay = g_Display;
+  g_Display = {1, 800, 600, 0, 0};
+  LevelUnderWay();
+  for (u8 paused : {0, 1}) {
+    g_Screen.paused = paused;
+    dev.ClearLog();
+    Frame();
+    bool dimmed = false;
+    for (const RecordedCall& c : dev.calls) {
+      if (c.name != "DrawPrimitiveUP" || c.data.size() != 4 * sizeof(ScreenVertex)) continue;
+      ScreenVertex v[4];
+      memcpy(v, c.data.data(), sizeof v);
+      f32 x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+      for (const ScreenVertex& p : v) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+      }
+      const u32 red = (v[0].diffuse >> 16) & 0xff;
+      dimmed |= x0 <= 0.5f && y0 <= 0.5f && x1 >= 799.5f && y1 >= 599.5f && red == u32(255 * 0.2f);
+    }
+    EXPECT_EQ(dimmed, paused == 1) << "paused " << int(paused);
+  }
+  g_Display = savedDisplay;
+  DEV_SetDeviceForTests(nullptr);
 }
 
 }  // namespace

@@ -138,4 +138,15 @@ TEST_F(ProfileScreenTest, SelectionPageKeepsTheWholeListTidyUpToSevenProfiles) {
   }
 }
 
+// "Select" with a current profile leads to the main menu.
+TEST_F(ProfileScreenTest, SelectLeadsToTheMainMenu) {
+  MakeArchive({"PAG_PISELECT", "PAG_MAINMENU"});
+  FreshProfiles();
+  ASSERT_NE(MakeProfile(u"Ann"), nullptr);
+  STATE_Set(STATE_PROFILES, false, false);
+  Frame();
+  Click(0, "select");
+  EXPECT_EQ(g_Screen.state, STATE_MAINMENU);
+}
+
 }  // namespace

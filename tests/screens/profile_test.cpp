@@ -1,5 +1,8 @@
 // Player profiles: the profile file both ways, the loader's choice of files and names,
 // creation that writes nothing until confirmed, removal, and the best-moves record.
+#include "audio/mp3.h"
+#include "audio/sound.h"
+#include "core/app.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/registry.h"
@@ -54,6 +57,7 @@ class ProfileTest : public testing::Test {
     APP_InitPaths("Zembricks");
     Load();
     LOG_Close(false);
+    APP_ResetPaths();  // the scratch data folder goes with this test
     return ReadFile(data.path() + "/Ostlewick/Zembricks/Log.txt");
   }
 
@@ -235,6 +239,54 @@ TEST_F(ProfileTest, CurrentPlayerKeepsALongCyrillicName) {
   EXPECT_EQ(std::u16string(PLR_Current()->name), name);
 }
 
+// Choosing a player brings back that player's own MP3 settings.
+TEST_F(ProfileTest, ApplyingAProfileReadsItsMp3Settings) {
+  const AppHooks savedHooks = g_AppHooks;
+  const Mp3PlayerState savedMp3 = *MP3_State();
+  const f32 effects = SND_EffectsVolume(), music = SND_MusicVolume();
+  const bool muted = SND_IsMuted();
+  g_AppHooks.profileName = PLR_CurrentName;
+  g_AppHooks.profileFolder = PLR_FolderPath;
+  Put("a1.Plr", Nam(u"First"));
+  Load();
+  PLR_SetCurrent(PLR_Find(u"First"));
+  Mp3PlayerState* mp3 = MP3_State();
+  mp3->playing = 0;
+  mp3->random = 1;
+  MP3_SaveSettings();  // the player's file: random order
+  mp3->random = 0;
+  PLR_ApplySettings();
+  EXPECT_EQ(mp3->random, 1);
+  MP3_Stop();
+  *MP3_State() = savedMp3;
+  g_AppHooks = savedHooks;
+  SND_SetMute(muted);
+  SND_SetEffectsVolume(effects);
+  SND_SetMusicVolume(music);
+}
+
+// A new player starts with effects at 0.8 and music at 0.6.
+TEST_F(ProfileTest, NewProfileHasTheDefaultVolumes) {
+  PlayerProfile* p = PLR_Add();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->effectsVolume, 0.8f);
+  EXPECT_EQ(p->musicVolume, 0.6f);
+  EXPECT_EQ(p->version, 1u);
+}
+
+// The player chosen is the one the next start opens with.
+TEST_F(ProfileTest, ChoosingAPlayerRemembersIt) {
+  Put("a1.Plr", Nam(u"First"));
+  Put("a2.Plr", Nam(u"Second"));
+  Load();
+  for (const char16_t* name : {u"Second", u"First"}) {
+    PLR_SetCurrent(PLR_Find(name));
+    char16_t value[64] = {};
+    ASSERT_TRUE(REG_GetWString("CurrentPlayer", value, sizeof value));
+    EXPECT_EQ(std::u16string(value), name);
+  }
+}
+
 TEST_F(ProfileTest, NamesCompareWithoutCaseInThreeScripts) {
   struct { std::u16string a, b; bool same; } cases[] = {
       {u"ann", u"ANN", true}, {u"Éva", u"éVA", true}, {u"Жанна", u"жАННА", true},
@@ -312,6 +364,28 @@ TEST_F(ProfileTest, CompletionInZeroMovesCountsAndBestKeepsTheFewest) {
   EXPECT_EQ(PLR_CompletedCount(&p), 2);
   EXPECT_FALSE(PLR_RecordCompletion(&p, 4, 0, 1));
   EXPECT_FALSE(PLR_IsCompleted(&p, 0, 100));
+}
+
+// Choosing a player brings back that player's sound: mute and both volumes.
+TEST_F(ProfileTest, ApplyingAProfileSetsItsSound) {
+  const f32 effects = SND_EffectsVolume(), music = SND_MusicVolume();
+  const bool muted = SND_IsMuted();
+  for (u8 mute : {1, 0}) {
+    PlayerProfile* p = PLR_Add();
+    ASSERT_NE(p, nullptr);
+    p->mute = mute;
+    p->effectsVolume = mute ? 0.3f : 0.7f;
+    p->musicVolume = mute ? 0.2f : 0.9f;
+    PLR_SetCurrent(p);
+    SND_SetMute(!mute);
+    PLR_ApplySettings();
+    EXPECT_EQ(SND_IsMuted(), mute == 1);
+    EXPECT_EQ(SND_EffectsVolume(), p->effectsVolume);
+    EXPECT_EQ(SND_MusicVolume(), p->musicVolume);
+  }
+  SND_SetMute(muted);
+  SND_SetEffectsVolume(effects);
+  SND_SetMusicVolume(music);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ class SplashTest : public testing::Test {
     PLAT_ScriptStop();
     LMO_FindArchives("ZEMB");
     LOG_Close(false);
+    APP_ResetPaths();  // the preload test's data folder goes with its test
     cwd.reset();
     DEV_SetDeviceForTests(nullptr);
     PLAT_DestroyWindow(g_App.window);

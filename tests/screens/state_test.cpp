@@ -3,9 +3,11 @@
 #include "core/input.h"
 #include "core/timing.h"
 #include "core/text16.h"
+#include "puzzle/board.h"
 #include "screens/profile.h"
 #include "screens/state.h"
 #include "screens/codes.h"
+#include "ui/page.h"
 #include "graphics/device.h"
 #include "platform/d3d/recording.h"
 #include <string>
@@ -123,6 +125,25 @@ TEST_F(StateTest, PausedGameStopsTheGameClockOnly) {
   EXPECT_EQ(g_Time.timeScale, 1.0f);
 }
 
+// The pages drawn while a deferred switch fades take the fade as their alpha.
+f32 g_pageAlpha = -1.0f;
+void NotePageAlpha(i32 phase, f32) {
+  if (phase == PHASE_UPDATE) g_pageAlpha = PAG_GetAlpha();
+}
+
+TEST_F(StateTest, PagesFadeWithTheSwitch) {
+  STATE_SetHandler(STATE_MAINMENU, NotePageAlpha);
+  STATE_Set(STATE_MAINMENU, false, false);
+  STATE_Set(STATE_OPTIONS, true, false);
+  const f32 seconds = g_Time.gameSeconds;
+  g_Time.gameSeconds = 0.1f;
+  FRAME_Render();
+  g_Time.gameSeconds = seconds;
+  EXPECT_EQ(g_Screen.state, STATE_MAINMENU);
+  EXPECT_NEAR(g_pageAlpha, 0.8f, 1e-4f);
+  EXPECT_EQ(g_pageAlpha, g_Screen.fade);
+}
+
 // The developer screen (state 10) draws neither pointer nor tooltip and matches no typed
 // code; every other screen does both.
 TEST_F(StateTest, DeveloperScreenHasNoPointerAndNoTypedCodes) {
@@ -146,6 +167,24 @@ TEST_F(StateTest, DeveloperScreenHasNoPointerAndNoTypedCodes) {
   }
   DEV_SetDeviceForTests(nullptr);
   CODES_Reset();
+}
+
+// In the game the 3-D cursor stands in for the pointer; the pause page over it has the
+// pointer back.
+TEST_F(StateTest, TheGameShowsThePointerOnlyWhilePaused) {
+  RecordingDevice dev;
+  DEV_SetDeviceForTests(&dev);
+  const u8 editor = GRID_Play.editorFlag;
+  GRID_Play.editorFlag = 0;
+  STATE_Set(STATE_GAME, false, false);
+  for (u8 paused : {0, 1}) {
+    g_Screen.paused = paused;
+    dev.ClearLog();
+    FRAME_Render();
+    EXPECT_EQ(dev.Count("DrawPrimitiveUP") > 0, paused == 1) << "paused " << int(paused);
+  }
+  GRID_Play.editorFlag = editor;
+  DEV_SetDeviceForTests(nullptr);
 }
 
 TEST_F(StateTest, FramePassRunsUpdateThenOverlay) {

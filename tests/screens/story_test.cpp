@@ -1,5 +1,7 @@
-// The story's timeline on a fake clock, and its six lines.
+// The story's timeline on a fake clock, its six lines, and where the screen leads.
+#include "graphics/font.h"
 #include "screens/story.h"
+#include "screen_fixture.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
@@ -88,6 +90,53 @@ TEST(StoryLines, SixPrintableLinesOfTheRightLength) {
     EXPECT_GE(n, 74u) << line;
     EXPECT_LE(n, 86u) << line;
     for (const char* c = line; *c; c++) EXPECT_TRUE(*c >= 32 && *c < 127) << line;
+  }
+}
+
+// Both the continue button and the end of the story lead to the level map.
+using StoryScreenTest = ScreenTest;
+
+TEST_F(StoryScreenTest, ContinueAndTheEndLeadToTheMap) {
+  MakeArchive({"PAG_STORY01", "PAG_MAP", "PAG_MAINMENU"});
+  for (bool click : {true, false}) {
+    SCOPED_TRACE(click ? "continue" : "the end");
+    STATE_Set(STATE_MAINMENU, false, true);
+    g_Screen.storyNumber = 1;
+    STATE_Set(STATE_STORY, false, false);
+    Frame();
+    if (click) {
+      ClickAt(STORY_CONTINUE_X - 0.03f, STORY_CONTINUE_Y);  // beside the small button: nothing
+      EXPECT_EQ(g_Screen.state, STATE_STORY);
+      ClickAt(STORY_CONTINUE_X, STORY_CONTINUE_Y);
+    } else {
+      g_Time.gameSeconds = 0.25f;  // the whole story in a few hundred frames
+      for (int i = 0; i < 400 && g_Screen.state == STATE_STORY; i++) Frame();
+      g_Time.gameSeconds = 1.0f / 60.0f;
+    }
+    EXPECT_EQ(g_Screen.state, STATE_MAP);
+  }
+}
+
+// The story's lines are told in the story's own face.
+TEST_F(StoryScreenTest, TheLinesAreToldInTheStoryFace) {
+  MakeArchive({"PAG_STORY01"});
+  g_Screen.storyNumber = 1;
+  STATE_Set(STATE_STORY, false, false);
+  Frame();
+  ASSERT_NE(PAG_FindText("text", 0), nullptr);
+  EXPECT_EQ(PAG_FindText("text", 0)->font, TXT_STORY_FONT);
+}
+
+// Either story takes over the music from whatever played.
+TEST_F(StoryScreenTest, EnteringPlaysTheStoryMusic) {
+  MakeArchive({"PAG_STORY01", "PAG_STORY02"});
+  for (i32 story : {1, 2}) {
+    MUSIC_Reset();
+    MUSIC_Play("MUS_LEVEL02", false);
+    g_Screen.storyNumber = story;
+    STATE_Set(STATE_STORY, false, false);
+    ASSERT_NE(MUSIC_State()->track, nullptr);
+    EXPECT_STREQ(MUSIC_State()->track->name, "MUS_STORY") << "story " << story;
   }
 }
 

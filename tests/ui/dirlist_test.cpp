@@ -16,6 +16,7 @@
 #include "graphics/language.h"
 #include "ui/dirlist.h"
 #include "ui/page.h"
+#include "ui/page_draw.h"
 #include "ui/widget.h"
 
 namespace {
@@ -93,6 +94,8 @@ TEST(DirList, FilesMatchTheirLastThreeLettersWithoutCase) {
 
 TEST(DirList, MissingFolderGivesTheWayBackOnly) {
     EXPECT_EQ(Read("/nonexistent/zb/folder"), 1);
+    EXPECT_STREQ(g_DirList.entries[0].icon, "icon_back");
+    EXPECT_EQ(g_DirList.entries[0].selectable, 1);  // the player can always go back
 }
 
 TEST(DirList, NamesAreConvertedFromUtf8) {
@@ -269,10 +272,14 @@ TEST_F(ListBoxTest, WheelAndDraggingTheSliderScroll) {
     Frame(0.0f, 0.0f);
     EXPECT_EQ(Picture("slider")->hidden, 0);
     EXPECT_FLOAT_EQ(Picture("slider")->y, 0.25f + 0.045f);
-    g_Mouse.wheel = -1;
-    Frame(0.0f, 0.0f);
+    // The wheel turned towards the player scrolls down, away scrolls back up.
+    for (i32 wheel : {-1, -1, 1}) {
+        g_Mouse.wheel = wheel;
+        Frame(0.0f, 0.0f);
+    }
     g_Mouse.wheel = 0;
     EXPECT_EQ(g_DirList.top, 1);
+    EXPECT_GT(Picture("slider")->y, 0.25f + 0.045f);  // the thumb follows the list down
     // Grab the slider where it now stands and drag it past the end of its travel.
     f32 y = Picture("slider")->y;
     Frame(0.0f, 0.0f);
@@ -281,8 +288,43 @@ TEST_F(ListBoxTest, WheelAndDraggingTheSliderScroll) {
     Frame(0.85f, 0.95f, true);
     EXPECT_EQ(g_DirList.top, 15);
     EXPECT_EQ(std::u16string(Row(4)->text), u"dir19");
+    Frame(0.5f, 0.5f, true);  // still dragging, the pointer over a row: no row answers
+    for (int n = 0; n < 5; ++n) EXPECT_FLOAT_EQ(Row(n)->r, 0.3f) << n;
+    Frame(0.85f, 0.95f, true);
     Frame(0.85f, 0.95f, false);
     EXPECT_EQ(g_DirList.dragging, 0);
+    // The last page stays full: the wheel scrolls no further.
+    g_Mouse.wheel = -1;
+    Frame(0.0f, 0.0f);
+    g_Mouse.wheel = 0;
+    EXPECT_EQ(g_DirList.top, 15);
+}
+
+// The page's up and down arrows (button ids 1 and 2) scroll one row each.
+TEST_F(ListBoxTest, ArrowsScrollOneRow) {
+    std::string page = std::string(kPage) + "TXT \"\" 0.95 0.2 0.02 0.03 0 1 1 1 3 0.15 0.15 67 1 0\n"
+                                            "TXT \"\" 0.95 0.8 0.02 0.03 0 1 1 1 4 0.15 0.15 67 2 0\n";
+    PAG_ResetAll();
+    PAG_Select(2);
+    PAG_Parse(page.data(), u32(page.size()));
+    LIST_Reset(2);
+    Fill(20);
+    auto click = [&](f32 y) {
+        for (bool left : {true, false}) {
+            g_Mouse.x = 0.95f;
+            g_Mouse.y = y;
+            g_Mouse.leftPressed = left;
+            g_Mouse.leftDown = left;
+            UI_BeginFrame();
+            PAG_Run(2);
+            UI_ListBox(2, false);
+        }
+    };
+    click(0.8f);
+    click(0.8f);
+    EXPECT_EQ(g_DirList.top, 2);
+    click(0.2f);
+    EXPECT_EQ(g_DirList.top, 1);
 }
 
 TEST_F(ListBoxTest, OneRowAndZeroTravelStayFinite) {

@@ -7,6 +7,7 @@
 #include "core/app.h"
 #include "core/input.h"
 #include "core/timing.h"
+#include "graphics/language.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
 #include "ui/widget.h"
@@ -79,6 +80,17 @@ TEST_F(PageDrawTest, MinusOneIsAButtonWithoutSlotAndASliderWithOne) {
     EXPECT_NEAR(volume, 0.01f, 0.002f);
 }
 
+// An item the screen made inactive (the profile page's "create" at seven profiles)
+// takes no click.
+TEST_F(PageDrawTest, InactiveButtonReportsNothing) {
+    Page("TXT \"Go\" 0.5 0.5 0.1 0.05 0 1 1 1 0 1 1 67 4 0\nTXT \"On\" 0.5 0.8 0.1 0.05 0 1 1 1 0 1 1 67 5 0\n");
+    for (u8 inactive : {1, 0}) {
+        PAG_Slot(0)->texts[0].inactive = inactive;
+        EXPECT_EQ(Click(0.5f, 0.5f), inactive ? 0 : 4);
+        EXPECT_EQ(Click(0.5f, 0.8f), 5);  // the item after it is not made inactive too
+    }
+}
+
 TEST_F(PageDrawTest, RadioButtonWritesItsIdAndReportsNothing) {
     i32 choice = 0;
     PAG_BindInt(2, &choice);
@@ -125,6 +137,17 @@ TEST_F(PageDrawTest, EditBoxWithoutSlotTakesFifteenCharacters) {
     EXPECT_EQ(std::u16string(PAG_Slot(0)->texts[0].text), std::u16string(15, u'k'));
 }
 
+// A name box given a case mode keeps its text in that case as it is typed.
+TEST_F(PageDrawTest, EditBoxKeepsItsCaseMode) {
+    // The case tables come with the language text.
+    const char language[] = "\xEF\xBB\xBF T_LANGUAGE \"English\"";
+    TXT_LoadLanguageData(reinterpret_cast<const u8*>(language), u32(sizeof language - 1), nullptr, 0);
+    Page("TXT \"\" 0.5 0.5 0.3 0.05 0 1 1 1 2 1 1 108 -2 0\n");
+    PAG_Slot(0)->texts[0].caseMode = 2;  // capital at each word's start
+    for (char16_t c : std::u16string(u"aNN bO")) Frame(0.5f, 0.5f, false, c);
+    EXPECT_EQ(std::u16string(PAG_Slot(0)->texts[0].text), u"Ann Bo");
+}
+
 TEST_F(PageDrawTest, EditBoxMaximumIsBoundedByTheTextField) {
     Page("TXT \"\" 0.5 0.5 0.45 0.05 0 1 1 1 0 0.01 1 108 -2 0\nVAL 5000\n");
     Frame(0.5f, 0.5f, true);
@@ -133,13 +156,20 @@ TEST_F(PageDrawTest, EditBoxMaximumIsBoundedByTheTextField) {
 }
 
 TEST_F(PageDrawTest, MakerPageButtonEndsTheRun) {
+    // Opening the page first takes the game out of full screen: the hook counts it.
+    static int opened;
+    opened = 0;
+    const AppHooks savedHooks = g_AppHooks;
+    g_AppHooks.toWindowed = [] { ++opened; };
     PAG_SetMakerPage("not-a-web-address/");
     Page("TXT \"More\" 0.5 0.5 0.1 0.05 0 1 1 1 0 1 1 67 -5 0\n");
     EXPECT_EQ(Click(0.5f, 0.5f), 0);
+    EXPECT_EQ(opened, 1);
     EXPECT_EQ(g_App.quit, 1);
     EXPECT_EQ(g_App.fatal, 1);
     EXPECT_EQ(g_widgets.clickedValue, 0);
     PAG_SetMakerPage("https://zembricks.example/");
+    g_AppHooks = savedHooks;
 }
 
 TEST_F(PageDrawTest, PicturesWithTheSameButtonGlowTogether) {

@@ -17,8 +17,11 @@
 #include "graphics/render.h"
 #include "graphics/texture.h"
 #include "platform/d3d/recording.h"
+#include "platform/keys.h"
+#include "support/test_images.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
+#include "ui/tooltip.h"
 #include "ui/widget.h"
 
 namespace {
@@ -145,6 +148,15 @@ TEST_F(PageRenderTest, ButtonBarRowFollowsHoverAndPress) {
     EXPECT_FLOAT_EQ(barV(0.0f, false), 0.0f);
     EXPECT_FLOAT_EQ(barV(0.5f, false), 0.33203125f);
     EXPECT_FLOAT_EQ(barV(0.5f, true), 0.6640625f);
+    // A chosen radio button keeps the pressed row without the pointer; the others do not.
+    i32 choice = 1;
+    g_Mouse = {};
+    dev.ClearLog();
+    UI_BeginFrame();
+    UI_TextButton(&choice, 1, "", 0.5f, 0.5f, 0.2f, 0);
+    UI_TextButton(&choice, 2, "", 0.5f, 0.8f, 0.2f, 0);
+    EXPECT_FLOAT_EQ(Quads().at(0)[0].v, 0.6640625f);
+    EXPECT_FLOAT_EQ(Quads().at(3)[0].v, 0.0f);
 }
 
 // A fixture font: texture 100 x 100 texels; '-' at u 0.3, 'a' at u 0.1, each 10 wide.
@@ -256,6 +268,365 @@ TEST_F(PageRenderTest, SliderFillFollowsTheBarsCapsUpToTheValue) {
         }
         EXPECT_NEAR(end, left + (right - left) * c.value, 0.01f) << c.value;
     }
+}
+
+// On a page, only an edit box of mode 1 masks its text; mode 2 is the player's name
+// as it is typed on the profile page.
+TEST_F(PageRenderTest, OnlyAPasswordBoxOnAPageIsMasked) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    for (i32 mode : {0, 1, 2}) {
+        Page("TXT \"aaa\" 0.5 0.5 0.3 0.05 0 1 1 1 " + std::to_string(mode) + " 0.02 1 108 -2 0\n");
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        size_t letters = 0, dashes = 0;
+        for (const auto& q : Quads()) {
+            letters += std::fabs(q[0].u - 0.1f) < 1e-4f;
+            dashes += std::fabs(q[0].u - 0.3f) < 1e-4f;
+        }
+        EXPECT_EQ(letters, mode == 1 ? 0u : 3u) << "mode " << mode;
+        EXPECT_EQ(dashes, mode == 1 ? 3u : 0u) << "mode " << mode;
+    }
+    TXT_FreeFont(font);
+}
+
+// The tooltip stays unseen until the mouse has rested 0.8 s over its widget.
+TEST_F(PageRenderTest, TooltipIsDrawnOnlyAfterTheMouseRests) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    g_Mouse.x = g_Mouse.y = 0.5f;
+    auto rest = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            UI_BeginFrame();
+            TOOLTIP_Set(u"aaa");
+            UI_TextButton(nullptr, 1, "a", 0.5f, 0.5f, 0.2f, 0);
+            dev.ClearLog();
+            TOOLTIP_Draw();
+        }
+        return dev.Count("DrawPrimitiveUP");
+    };
+    EXPECT_EQ(rest(35), 0u);  // 0.7 s
+    EXPECT_GT(rest(15), 0u);  // 1.0 s
+    TXT_FreeFont(font);
+}
+
+// An arrow shows its lit picture under the pointer, and a mirrored one points left.
+TEST_F(PageRenderTest, ArrowLightsUnderThePointerAndMirrorsToPointLeft) {
+    std::vector<u8> off = TEST_Bmp24(2, 2, 90, 90, 90), on = TEST_Bmp24(2, 2, 255, 255, 255);
+    ASSERT_EQ(TEX_CreateFromMemory(6, off.data(), u32(off.size())), 6);
+    ASSERT_EQ(TEX_CreateFromMemory(5, on.data(), u32(on.size())), 5);
+    struct {
+        f32 mouseX;
+        u8 mirror;
+        i32 texture;
+        f32 u0;
+    } cases[] = {{0.5f, 0, 5, 0.01f}, {0.1f, 0, 6, 0.01f}, {0.5f, 1, 5, 0.99f}, {0.1f, 1, 6, 0.99f}};
+    for (const auto& c : cases) {
+        g_Mouse.x = c.mouseX;
+        g_Mouse.y = 0.5f;
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_ImageButton(nullptr, 1, 6, 5, 0.5f, 0.5f, 0.06f, -1.0f, 0, c.mirror, 0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_EQ(q.size(), 1u);
+        EXPECT_EQ(dev.textures[0], TEX_GetTexture(c.texture)) << c.mouseX << " mirror " << int(c.mirror);
+        EXPECT_NEAR(q[0][0].u, c.u0, 1e-4f) << c.mouseX << " mirror " << int(c.mirror);
+    }
+}
+
+// A tooltip stands below and right of the pointer; near the right or the bottom edge it
+// is moved to stay on the screen.
+TEST_F(PageRenderTest, TooltipStandsBesideThePointerAndOnTheScreen) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    for (const auto& at : {std::pair<f32, f32>{0.5f, 0.5f}, std::pair<f32, f32>{0.97f, 0.5f},
+                           std::pair<f32, f32>{0.5f, 0.97f}}) {
+        g_Mouse.x = at.first;
+        g_Mouse.y = at.second;
+        UI_ResetFrameState();
+        for (int i = 0; i < 60; ++i) {
+            UI_BeginFrame();
+            TOOLTIP_Set(u"aaaaaaaa");
+            UI_TextButton(nullptr, 1, "a", at.first, at.second, 0.2f, 0);
+            dev.ClearLog();
+            TOOLTIP_Draw();
+        }
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_FALSE(q.empty());
+        for (const auto& glyph : q)
+            for (const ScreenVertex& v : glyph) {
+                EXPECT_LE(v.x, 0.99f * 800.0f + 0.5f) << at.first << ", " << at.second;
+                EXPECT_LE(v.y, 0.99f * 600.0f + 0.5f) << at.first << ", " << at.second;
+                if (at.first == 0.5f && at.second == 0.5f) {
+                    EXPECT_GT(v.x, 400.0f);
+                    EXPECT_GT(v.y, 300.0f);
+                }
+            }
+    }
+    TXT_FreeFont(font);
+}
+
+// The caret shows in the first half of its blink and not in the second.
+TEST_F(PageRenderTest, CaretBlinks) {
+    char16_t text[16] = u"";
+    auto quads = [&](f32 blink) {
+        dev.ClearLog();
+        UI_BeginFrame();
+        g_widgets.caretBlink = blink;
+        UI_EditBox(text, 16, 0.5f, 0.5f, 0.2f, 1.0f, 1.0f, 'l', 0, 0, 0, 0);
+        return Quads().size();
+    };
+    EXPECT_EQ(quads(0.1f), 0u);
+    EXPECT_EQ(quads(0.3f), 2u);
+}
+
+// Arrow items of modes 1 to 4 point left, right, up and down: the art points right, so
+// its tip is the texture's right edge (u 0.99).
+TEST_F(PageRenderTest, ArrowModesPointTheirWays) {
+    // TXT "text" x y halfW halfH angle r g b mode sizeX sizeY align buttonId font
+    for (i32 mode = 1; mode <= 4; ++mode) {
+        Page("TXT \"\" 0.5 0.5 0.02 0.03 0 1 1 1 " + std::to_string(mode) + " 0.15 0.15 67 7 0\n");
+        g_Mouse.x = g_Mouse.y = 0.0f;
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_EQ(q.size(), 1u) << mode;
+        f32 tipX = 0.0f, tipY = 0.0f, tailX = 0.0f, tailY = 0.0f;
+        for (const ScreenVertex& v : q[0]) {
+            (v.u > 0.5f ? tipX : tailX) += v.x;
+            (v.u > 0.5f ? tipY : tailY) += v.y;
+        }
+        const f32 dx = tipX - tailX, dy = tipY - tailY;
+        const char* way = std::fabs(dx) > std::fabs(dy) ? (dx > 0 ? "right" : "left") : (dy > 0 ? "down" : "up");
+        const char* expected[] = {"", "left", "right", "up", "down"};
+        EXPECT_STREQ(way, expected[mode]) << "mode " << mode;
+    }
+}
+
+// A page's widgets fade with the page and lean with their item.
+TEST_F(PageRenderTest, PageWidgetsFadeAndLeanWithTheirItems) {
+    for (f32 angle : {0.0f, 0.3f}) {
+        Page("TXT \"\" 0.5 0.5 0.1 0.05 " + std::to_string(angle) + " 1 1 1 0 1 1 67 4 0\n");
+        g_Mouse.x = g_Mouse.y = 0.0f;
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_SetAlpha(0.5f);
+        PAG_Run(0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_GE(q.size(), 3u);
+        EXPECT_EQ(Alpha(q[0][0]), 127u) << angle;  // the bar's first piece
+        const bool level = std::fabs(q[1][0].y - q[1][1].y) < 1e-3f && std::fabs(q[1][0].y - q[1][3].y) > 1e-3f;
+        EXPECT_EQ(level, angle == 0.0f) << angle;
+    }
+}
+
+// A label is printed in its item's font; an inactive button's label is dimmed.
+TEST_F(PageRenderTest, LabelsTakeTheirFontAndInactiveLabelsAreDimmed) {
+    // The second face: 'a' at u 0.5.
+    const char other[] =
+        "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n97, 10, 10, 0, 5, 10, 0, 50, 0\n"
+        "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
+    FontRecord* game = TXT_Font(0);
+    FontRecord* second = TXT_Font(2);
+    TXT_FreeFont(game);
+    TXT_FreeFont(second);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, game));
+    ASSERT_TRUE(TXT_ParseGlyphs(other, sizeof other - 1, 100, 100, 0.0f, false, second));
+    for (FontRecord* f : {game, second}) {
+        f->scale = 1.0f;
+        f->lineHeight = 0.1f;
+    }
+    auto letters = [&](f32 u) {
+        std::vector<u32> alphas;
+        for (const auto& q : Quads())
+            if (std::fabs(q[0].u - u) < 1e-4f) alphas.push_back(Alpha(q[0]));
+        return alphas;
+    };
+    for (i32 font : {0, 2}) {
+        Page("TXT \"a\" 0.5 0.5 0.1 0.05 0 1 1 1 0 0.02 1 67 0 " + std::to_string(font) + "\n");
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        EXPECT_EQ(letters(font == 0 ? 0.1f : 0.5f).size(), 1u) << "font " << font;
+    }
+    TXT_SetFont(0);
+    for (u8 inactive : {0, 1}) {
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_SetInactive(inactive, 0);
+        UI_TextButton(nullptr, 1, "a", 0.5f, 0.5f, 0.2f, 0);
+        UI_SetInactive(0, 0);
+        const std::vector<u32> a = letters(0.1f);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0], inactive ? 127u : 255u);
+    }
+    TXT_FreeFont(game);
+    TXT_FreeFont(second);
+}
+
+// Widgets fade with the page: the slider's fill and the check box darken, an arrow grows
+// transparent; an inactive button's bar is greyed.
+TEST_F(PageRenderTest, WidgetsFadeWithThePageAndGreyWhenInactive) {
+    for (f32 alpha : {1.0f, 0.5f}) {
+        SCOPED_TRACE(alpha);
+        g_Mouse.x = g_Mouse.y = 0.0f;
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_SetAlpha(alpha);
+        f32 value = 1.0f;
+        UI_Slider(&value, "", 0.5f, 0.5f, 0.15f, 0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_GE(q.size(), 4u);
+        EXPECT_EQ(Red(q[3][0]), u32(255 * 0.5f * alpha));  // the first piece of the fill
+        i32 on = 1;
+        dev.ClearLog();
+        UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+        ASSERT_EQ(Quads().size(), 1u);
+        EXPECT_EQ(Red(Quads()[0][0]), u32(255 * 0.5f * alpha));
+        dev.ClearLog();
+        UI_ImageButton(nullptr, 1, 6, 5, 0.5f, 0.5f, 0.06f, -1.0f, 0, 0, 0);
+        ASSERT_EQ(Quads().size(), 1u);
+        EXPECT_EQ(Alpha(Quads()[0][0]), u32(255 * alpha));
+        UI_SetAlpha(1.0f);
+    }
+    for (u8 inactive : {0, 1}) {
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_SetInactive(inactive, 0);
+        UI_TextButton(nullptr, 1, "", 0.5f, 0.5f, 0.2f, 0);
+        UI_SetInactive(0, 0);
+        EXPECT_EQ(Red(Quads().at(0)[0]), u32(255 * (inactive ? 0.35f : 0.5f))) << int(inactive);
+    }
+}
+
+// The caret stands at the cursor, which Home takes to the start of the text.
+TEST_F(PageRenderTest, CaretStandsAtTheCursor) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    char16_t text[16] = u"aaa";
+    auto caretX = [&](bool home) {
+        dev.ClearLog();
+        UI_BeginFrame();
+        g_widgets.caretBlink = 0.3f;
+        g_Keys.pressed[VK_HOME] = home;
+        g_Keys.lastKey = home ? VK_HOME : 0;
+        UI_EditBox(text, 16, 0.5f, 0.5f, 0.2f, 0.02f, 1.0f, 'l', 0, 0, 0, 0);
+        g_Keys.pressed[VK_HOME] = 0;
+        g_Keys.lastKey = 0;
+        for (const auto& q : Quads())
+            if (q[0].u == 0.0f) return q[0].x;  // the caret's plain quad; glyphs start at u 0.1
+        return -1.0f;
+    };
+    const f32 end = caretX(false);
+    caretX(true);  // drawn before the key moves the cursor
+    const f32 start = caretX(false);
+    ASSERT_GT(end, 0.0f);
+    ASSERT_GT(start, 0.0f);
+    EXPECT_LT(start, end - 1.0f);
+    TXT_FreeFont(font);
+}
+
+// A pressed button's label darkens; a label leans with its item.
+TEST_F(PageRenderTest, LabelsDarkenWhilePressedAndLeanWithTheirItems) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    auto glyph = [&]() {
+        for (const auto& q : Quads())
+            if (std::fabs(q[0].u - 0.1f) < 1e-4f) return q;
+        return std::vector<ScreenVertex>();
+    };
+    for (bool left : {false, true}) {
+        g_Mouse.x = g_Mouse.y = 0.5f;
+        g_Mouse.leftPressed = g_Mouse.leftDown = left;
+        dev.ClearLog();
+        UI_BeginFrame();
+        UI_TextButton(nullptr, 1, "a", 0.5f, 0.5f, 0.2f, 0);
+        ASSERT_EQ(glyph().size(), 4u);
+        EXPECT_EQ(Red(glyph()[0]), u32(255 * (left ? 0.4f : 0.5f))) << left;
+    }
+    g_Mouse = {};
+    for (f32 angle : {0.0f, 0.3f}) {
+        Page("TXT \"a\" 0.5 0.5 0.1 0.05 " + std::to_string(angle) + " 1 1 1 0 0.02 1 67 0 0\n");
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        const std::vector<ScreenVertex> g = glyph();
+        ASSERT_EQ(g.size(), 4u);
+        EXPECT_EQ(std::fabs(g[0].y - g[1].y) < 1e-3f, angle == 0.0f) << angle;
+    }
+    TXT_FreeFont(font);
+}
+
+// A slider's arrows point away from the bar: the left one is the mirrored picture.
+TEST_F(PageRenderTest, SliderArrowsPointAwayFromTheBar) {
+    g_Mouse.x = g_Mouse.y = 0.0f;
+    dev.ClearLog();
+    UI_BeginFrame();
+    f32 value = 0.5f;
+    UI_Slider(&value, "", 0.5f, 0.5f, 0.15f, 1);
+    std::vector<std::vector<ScreenVertex>> arrows;
+    for (const auto& q : Quads())
+        if (std::fabs(q[0].v - 0.01f) < 1e-4f) arrows.push_back(q);  // image buttons keep a texel's margin
+    ASSERT_EQ(arrows.size(), 2u);
+    if (arrows[0][0].x > arrows[1][0].x) std::swap(arrows[0], arrows[1]);
+    EXPECT_NEAR(arrows[0][0].u, 0.99f, 1e-4f);  // left
+    EXPECT_NEAR(arrows[1][0].u, 0.01f, 1e-4f);  // right
+}
+
+// A name box centres its text as its item says; a picture shows the part of its texture
+// that its item names.
+TEST_F(PageRenderTest, NameBoxCentresItsTextAndPicturesShowTheirPart) {
+    FontRecord* font = TXT_Font(0);
+    TXT_FreeFont(font);
+    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
+    font->scale = 1.0f;
+    font->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    char16_t text[16] = u"aaa";
+    dev.ClearLog();
+    UI_BeginFrame();
+    UI_EditBox(text, 16, 0.5f, 0.5f, 0.3f, 0.02f, 1.0f, 'c', 0, 0, 0, 0);
+    f32 sum = 0.0f;
+    int n = 0;
+    for (const auto& q : Quads())
+        if (std::fabs(q[0].u - 0.1f) < 1e-4f) sum += (q[0].x + q[2].x) * 0.5f, ++n;
+    ASSERT_EQ(n, 3);
+    EXPECT_NEAR(sum / n, 400.0f, 8.0f);
+    TXT_FreeFont(font);
+    // PIC "t" x y halfW halfH u0 v0 u1 v1 r g b blend angle layer effect spin buttonId
+    Page("PIC \"TEX_FX_WHITE\" 0.2 0.5 0.1 0.1 0.5 0 1 0.5 1 1 1 -1 0 0 0 0 0\n");
+    dev.ClearLog();
+    UI_BeginFrame();
+    PAG_Run(0);
+    std::vector<std::vector<ScreenVertex>> q = Quads();
+    ASSERT_EQ(q.size(), 1u);
+    f32 u0 = 1.0f, u1 = 0.0f, v0 = 1.0f, v1 = 0.0f;
+    for (const ScreenVertex& v : q[0]) {
+        u0 = std::min(u0, v.u), u1 = std::max(u1, v.u), v0 = std::min(v0, v.v), v1 = std::max(v1, v.v);
+    }
+    EXPECT_FLOAT_EQ(u0, 0.5f);
+    EXPECT_FLOAT_EQ(u1, 1.0f);
+    EXPECT_FLOAT_EQ(v0, 0.0f);
+    EXPECT_FLOAT_EQ(v1, 0.5f);
 }
 
 }  // namespace

@@ -15,7 +15,12 @@
 #include "core/archive.h"
 #include "core/archive_format.h"
 #include "core/archive_write.h"
+#include "core/input.h"
+#include "core/timing.h"
 #include "ui/page.h"
+#include "ui/page_draw.h"
+#include "ui/tooltip.h"
+#include "ui/widget.h"
 
 namespace {
 
@@ -146,6 +151,39 @@ TEST_F(PageStoreTest, TooltipsAreNumberedFromOneAndLookedUpByKey) {
     EXPECT_EQ(page->texts[2].tooltipIndex, 0);
     EXPECT_EQ(std::u16string(PAG_FindTooltip("quit")->text), u"Leaves");
     EXPECT_STREQ(PAG_Slot(4)->name, "PAG_TOOLTIPS1");
+}
+
+// Resting on a page's button or check box arms that item's tooltip.
+TEST_F(PageStoreTest, ButtonsAndCheckBoxesShowTheirTooltips) {
+    Use({{"PAG_STYLE", kStyle},
+         {"PAG_TOOLTIPS0", "TXT \"Starts the game\"\nONA Play\nTXT \"Sound off\"\nONA Mute\n"},
+         {"PAG_MENU", "TXT \"Play\" 0.3 0.5 0.1 0.05 0 1 1 1 0 1 1 67 1\nONA t:Play\n"
+                      "TXT \"\" 0.7 0.5 0.03 0.035 0 1 1 1 0 0.31 0.31 67 -3 0\nONA t:Mute\nVAL 5\n"}});
+    PAG_LoadStyles();
+    PAG_LoadTooltips();
+    ASSERT_TRUE(PAG_Load("PAG_MENU", 0, true));
+    i32 mute = 0;
+    PAG_BindInt(5, &mute);
+    const TimeState savedTime = g_Time;
+    g_Time.frameSeconds = g_Time.gameSeconds = 1.0f / 60.0f;
+    for (const auto& c : {std::pair<f32, const char16_t*>{0.3f, u"Starts the game"},
+                          std::pair<f32, const char16_t*>{0.7f, u"Sound off"}}) {
+        std::memset(&g_widgets, 0, sizeof g_widgets);
+        UI_ResetFrameState();
+        g_Mouse = {};
+        g_Mouse.x = c.first;
+        g_Mouse.y = 0.5f;
+        for (int i = 0; i < 60; ++i) {
+            UI_BeginFrame();
+            PAG_Run(0);
+            TOOLTIP_Draw();
+        }
+        EXPECT_EQ(std::u16string(g_widgets.tooltipArmed), c.second);
+        EXPECT_GT(g_widgets.tooltipTimer, 0.8f);
+    }
+    PAG_BindInt(5, nullptr);
+    g_Time = savedTime;
+    g_Mouse = {};
 }
 
 TEST_F(PageStoreTest, TooltipsStopAtAMissingFirstPageAndAtTheTableSize) {

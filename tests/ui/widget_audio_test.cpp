@@ -1,5 +1,5 @@
 // The widgets' sounds on a real sample bank: one hover sound per approach, the select
-// sound on a click, both in the interface group.
+// sound on a click or a press of a slider, check box or arrow, all in the interface group.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -52,6 +52,36 @@ TEST_F(WidgetSounds, HoverSoundsOncePerApproachAndClickSelects) {
     Frame(0.5f, true);
     Frame(0.5f, false);
     EXPECT_EQ(selects.size(), 1u);
+}
+
+// A slider sounds the hover sound as the pointer comes and the select sound on a press;
+// a check box and an arrow the select sound on a press.
+TEST_F(WidgetSounds, SlidersCheckBoxesAndArrowsSound) {
+    f32 volume = 0.5f;
+    i32 on = 0;
+    // The sample a widget started in this frame, if any.
+    auto frame = [&](int widget, bool left) -> const SampleSlot* {
+        g_Mouse.x = g_Mouse.y = 0.5f;
+        g_Mouse.leftPressed = left && !g_Mouse.leftDown;
+        g_Mouse.leftDown = left;
+        UI_BeginFrame();
+        const SoundVoice* before = SND_GetVoice(0);
+        const u32 latest = before ? before->handle : 0;
+        if (widget == 0) UI_Slider(&volume, "S", 0.5f, 0.5f, 0.2f, 0);
+        else if (widget == 1) UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+        else UI_ImageButton(nullptr, 3, 6, 5, 0.5f, 0.5f, 0.06f, -1.0f, 0, 0, 0);
+        const SoundVoice* v = SND_GetVoice(0);
+        if (v) EXPECT_EQ(v->group, 1u);
+        return v && v->handle != latest ? v->sample : nullptr;
+    };
+    EXPECT_EQ(frame(0, false), SND_GetSample(hover));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(frame(0, false), nullptr);
+    EXPECT_EQ(frame(0, true), SND_GetSample(select));
+    frame(0, false);
+    frame(1, false);
+    EXPECT_EQ(frame(1, true), SND_GetSample(select));
+    frame(2, false);
+    EXPECT_EQ(frame(2, true), SND_GetSample(select));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Widgets driven by scripted mouse and keyboard state, one frame at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -61,6 +62,53 @@ TEST_F(WidgetTest, ClickNeedsPressAndReleaseOverTheSameButton) {
         EXPECT_EQ(UI_TextButton(nullptr, 7, "Go", 0.5f, 0.5f, 0.2f, 0), c.clicked);
         EXPECT_EQ(g_widgets.clickedValue, c.clicked ? 7 : 0);
     }
+}
+
+// While a press that began on one button is held, another button under the pointer
+// neither lights up nor takes the release.
+TEST_F(WidgetTest, AHeldPressFromAnotherButtonLeavesAButtonAlone) {
+    auto both = [] {
+        UI_TextButton(nullptr, 1, "A", 0.3f, 0.5f, 0.2f, 0);
+        return UI_TextButton(nullptr, 2, "B", 0.7f, 0.5f, 0.2f, 0);
+    };
+    Frame(0.3f, 0.5f, true);
+    both();
+    for (int i = 0; i < 5; ++i) {
+        Frame(0.7f, 0.5f, true);
+        both();
+    }
+    EXPECT_EQ(g_widgets.hoverScale[2], 1.0f);
+    Frame(0.7f, 0.5f, false);
+    EXPECT_FALSE(both());
+    EXPECT_EQ(g_widgets.clickedValue, 0);
+}
+
+// A name typed past the box's edge is cut there.
+TEST_F(WidgetTest, TypingStopsAtTheEdgeOfTheBox) {
+    const char glyphs[] =
+        "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n97, 10, 10, 0, 5, 10, 0, 10, 0\n"
+        "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
+    FontRecord* f = TXT_Font(0);
+    TXT_FreeFont(f);
+    ASSERT_TRUE(TXT_ParseGlyphs(glyphs, sizeof glyphs - 1, 100, 100, 0.0f, false, f));
+    f->scale = 1.0f;
+    f->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    char16_t text[64] = u"";
+    Frame(0.5f, 0.5f, true);
+    UI_EditBox(text, 64, 0.5f, 0.5f, 0.1f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    f32 full = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        Frame(0.5f, 0.5f, false);
+        Type(u'a');
+        UI_EditBox(text, 64, 0.5f, 0.5f, 0.1f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    }
+    TXT_Measure(text, 1.0f, 1.0f, &full, nullptr, nullptr, 0);
+    const size_t length = std::u16string(text).size();
+    EXPECT_GT(length, 0u);
+    EXPECT_LT(length, 60u);
+    EXPECT_LE(full, 2.0f * (0.1f - 0.01f));
+    TXT_FreeFont(f);
 }
 
 TEST_F(WidgetTest, OverlappingButtonsOnlyTheFirstDrawnAnswers) {
@@ -152,6 +200,16 @@ TEST_F(WidgetTest, InactiveAndDisabledWidgetsIgnoreTheMouse) {
     UI_SetDisabled(1);
     UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
     EXPECT_EQ(on, 0);
+    // The game's arrows and sliders under the pause page take no click either.
+    EXPECT_FALSE(UI_ImageButton(nullptr, 4, 5, 6, 0.5f, 0.5f, 0.1f, -1.0f, 0, 0, 0));
+    char16_t name[8] = u"";
+    UI_EditBox(name, 8, 0.5f, 0.5f, 0.2f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    EXPECT_EQ(g_widgets.focusId, -1);
+    f32 volume = 0.2f;
+    UI_Slider(&volume, "S", 0.5f, 0.5f, 0.2f, 0);
+    EXPECT_EQ(volume, 0.2f);
+    EXPECT_EQ(g_Mouse.leftPressed, 1);
+    EXPECT_EQ(g_widgets.clickedValue, 0);
     EXPECT_EQ(g_widgets.hoveredNow, 0);
 }
 
@@ -192,6 +250,22 @@ TEST_F(WidgetTest, SliderDragReachesTheEndsAndPausesOutside) {
     Frame(0.5f, 0.5f, true);  // back with the button still held
     UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
     EXPECT_NEAR(v, 0.51f, 1e-4f);
+}
+
+// Once the drag has ended over the bar, a press that began elsewhere does not move the
+// slider when the held pointer comes over it.
+TEST_F(WidgetTest, SliderTakesNoPressThatBeganElsewhere) {
+    f32 v = 0.5f;
+    Frame(0.4f, 0.5f, true);
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
+    Frame(0.4f, 0.5f, false);
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
+    const f32 set = v;
+    Frame(0.1f, 0.5f, true);
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
+    Frame(0.6f, 0.5f, true);
+    UI_Slider(&v, "S", 0.5f, 0.5f, 0.2f, 0);
+    EXPECT_EQ(v, set);
 }
 
 TEST_F(WidgetTest, EditBoxTakesOneCharacterLessThanItsMaximum) {
@@ -241,6 +315,13 @@ TEST_F(WidgetTest, EditingKeysAndReturn) {
     run();
     EXPECT_EQ(std::u16string(text), u"ac");
     Frame(0.5f, 0.5f);
+    Type(u'b');  // where the deleted letter was
+    run();
+    EXPECT_EQ(std::u16string(text), u"abc");
+    Frame(0.5f, 0.5f);
+    Press(VK_BACK);
+    run();
+    Frame(0.5f, 0.5f);
     Press(VK_HOME);
     Type(u'x');
     run();
@@ -250,9 +331,103 @@ TEST_F(WidgetTest, EditingKeysAndReturn) {
     run();
     EXPECT_EQ(std::u16string(text), u"xc");
     Frame(0.5f, 0.5f);
+    Press(VK_END);
+    Type(u'z');
+    run();
+    EXPECT_EQ(std::u16string(text), u"xcz");
+    Frame(0.5f, 0.5f);
+    Press(VK_HOME);
+    run();
+    Frame(0.5f, 0.5f);
+    Press(VK_RIGHT);
+    Type(u'y');
+    run();
+    EXPECT_EQ(std::u16string(text), u"xycz");
+    Frame(0.5f, 0.5f);
+    Press(VK_HOME);
+    run();
+    for (int i = 0; i < 4; ++i) {  // Delete takes every letter, the last one too
+        Frame(0.5f, 0.5f);
+        Press(VK_DELETE);
+        run();
+    }
+    EXPECT_EQ(std::u16string(text), u"");
+    Frame(0.5f, 0.5f);
     Press(VK_RETURN);
     EXPECT_TRUE(run());
     EXPECT_EQ(g_widgets.focusId, -1);
+}
+
+// A name box takes a key's character only as a name may hold it (the game filters it
+// into the name character); a box for any text takes the character as typed.
+TEST_F(WidgetTest, NameBoxTakesOnlyNameCharacters) {
+    for (u8 any : {0, 1}) {
+        char16_t text[16] = u"";
+        Frame(0.5f, 0.5f);
+        g_Keys.typedText = u'#';
+        g_Keys.typedName = 0;  // not a name character
+        g_Keys.lastKey = '3';
+        UI_EditText(text, 16, 0, any, nullptr, 0);
+        EXPECT_EQ(std::u16string(text), any ? u"#" : u"") << int(any);
+    }
+}
+
+// The caret blinks: 0.2 s shown, 0.2 s hidden, on the game clock.
+TEST_F(WidgetTest, CaretBlinksFiveTimesASecondOnAndOff) {
+    f32 highest = 0.0f;
+    int wraps = 0;
+    for (int i = 0; i < 60; ++i) {
+        const f32 before = g_widgets.caretBlink;
+        Frame(0.0f, 0.0f);
+        highest = std::max(highest, g_widgets.caretBlink);
+        wraps += g_widgets.caretBlink < before;
+    }
+    EXPECT_LE(highest, 0.4f + 1e-4f);
+    EXPECT_GE(wraps, 2);
+}
+
+// Without a cursor the text is edited at its end.
+TEST_F(WidgetTest, EditingWithoutACursorWorksAtTheEnd) {
+    char16_t text[32] = u"abc";
+    Frame(0.5f, 0.5f);
+    Type(u'd');
+    EXPECT_FALSE(UI_EditText(text, 32, 0, 0, nullptr, 0));
+    EXPECT_EQ(std::u16string(text), u"abcd");
+    for (const char16_t* left : {u"abc", u"ab", u"a", u""}) {
+        Frame(0.5f, 0.5f);
+        Press(VK_BACK);
+        UI_EditText(text, 32, 0, 0, nullptr, 0);
+        EXPECT_EQ(std::u16string(text), left);
+    }
+}
+
+// A press inside the focused box puts the caret at the nearest character boundary.
+TEST_F(WidgetTest, PressInAFocusedBoxMovesTheCaret) {
+    const char glyphs[] =
+        "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n97, 10, 10, 0, 5, 10, 0, 10, 0\n"
+        "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
+    FontRecord* f = TXT_Font(0);
+    TXT_FreeFont(f);
+    ASSERT_TRUE(TXT_ParseGlyphs(glyphs, sizeof glyphs - 1, 100, 100, 0.0f, false, f));
+    f->scale = 1.0f;
+    f->lineHeight = 0.1f;
+    TXT_SetFont(0);
+    char16_t text[16] = u"aaaa";
+    auto run = [&](f32 x, bool left) {
+        Frame(x, 0.5f, left);
+        UI_EditBox(text, 16, 0.5f, 0.5f, 0.4f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    };
+    run(0.5f, true);  // focus, the caret at the end
+    run(0.5f, false);
+    ASSERT_EQ(g_widgets.cursor, 4);
+    run(0.105f, true);  // just inside the box's left edge, before the first letter
+    EXPECT_EQ(g_widgets.cursor, 0);
+    run(0.105f, false);
+    Frame(0.105f, 0.5f);
+    Type(u'x');
+    UI_EditBox(text, 16, 0.5f, 0.5f, 0.4f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
+    EXPECT_EQ(std::u16string(text), u"xaaaa");
+    TXT_FreeFont(f);
 }
 
 TEST_F(WidgetTest, FocusMovesWithPresses) {
@@ -313,6 +488,54 @@ TEST_F(WidgetTest, TooltipShowsOnlyAfterTheMouseRests) {
         TOOLTIP_Draw();
     }
     EXPECT_EQ(g_widgets.tooltipTimer, 0.0f);
+}
+
+// A press hides the tooltip even while the pointer rests, here on a check box; resting on
+// after it comes back.
+TEST_F(WidgetTest, PressingHidesTheTooltip) {
+    i32 on = 0;
+    auto rest = [&](bool left, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Frame(0.5f, 0.5f, left);
+            TOOLTIP_Set(u"Help");
+            UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
+            TOOLTIP_Draw();
+        }
+    };
+    rest(false, 70);
+    ASSERT_GT(g_widgets.tooltipTimer, 0.8f);
+    rest(true, 5);
+    EXPECT_LT(g_widgets.tooltipTimer, 0.8f);
+    // Held on, it fades out within 0.3 s like any dismissed tooltip.
+    f32 lowest = 1.0f;
+    for (int i = 0; i < 20; ++i) {
+        rest(true, 1);
+        lowest = std::min(lowest, g_widgets.tooltipTimer);
+    }
+    EXPECT_EQ(lowest, 0.0f);
+    // Let go and rest again: once it has faded, the tooltip comes back.
+    rest(false, 120);
+    EXPECT_GT(g_widgets.tooltipTimer, 0.8f);
+}
+
+// The pointer moved a little from one button onto the one beside it: the first one's
+// tooltip goes and the second one's comes.
+TEST_F(WidgetTest, TooltipFollowsTheButtonUnderThePointer) {
+    auto rest = [&](f32 x, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Frame(x, 0.5f);
+            TOOLTIP_Set(u"first");
+            UI_TextButton(nullptr, 1, "", 0.5f, 0.5f, 0.2f, 0);
+            TOOLTIP_Set(u"second");
+            UI_TextButton(nullptr, 2, "", 0.6f, 0.5f, 0.2f, 0);
+            TOOLTIP_Draw();
+        }
+    };
+    rest(0.545f, 60);
+    ASSERT_EQ(std::u16string(g_widgets.tooltipArmed), u"first");
+    ASSERT_GT(g_widgets.tooltipTimer, 0.8f);
+    rest(0.555f, 60);
+    EXPECT_EQ(std::u16string(g_widgets.tooltipArmed), u"second");
 }
 
 TEST_F(WidgetTest, TooltipKeyThatNoTooltipBearsStagesNothing) {
