@@ -331,6 +331,7 @@ FILE* LMO_OpenCID(const char* cid, const char* mode) {
 }
 
 void LMO_SetContentSink(const LmoContentSink& sink) { g_Sink = sink; }
+LmoContentSink LMO_GetContentSink() { return g_Sink; }
 
 void LMO_LoadTempTexture(i32 slot, const char* cid) {
   if (!g_Sink.slotHolds || !g_Sink.releaseSlot || !g_Sink.fillSlot || !g_Sink.nameSlot) return;

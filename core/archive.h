@@ -85,6 +85,7 @@ struct LmoContentSink {
   void (*nameSlot)(i32 slot, const char* name);
 };
 void LMO_SetContentSink(const LmoContentSink& sink);
+LmoContentSink LMO_GetContentSink();  // so that a test can put back the one it found
 
 // The loaders of the content-type table: each passes the current content on.
 void LMO_LoadTEX();

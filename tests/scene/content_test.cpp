@@ -249,6 +249,10 @@ TEST_F(LevelImageTest, TheGamesContentSinkLoadsLevelImagesAndAnimations) {
   } restore{std::filesystem::current_path().string(), folder};
   ASSERT_EQ(chdir(folder.c_str()), 0);
   const AppHooks hooks = g_AppHooks;
+  struct SinkBack {
+    LmoContentSink sink = LMO_GetContentSink();
+    ~SinkBack() { LMO_SetContentSink(sink); }
+  } sinkBack;
   APP_InstallHooks();
   g_AppHooks = hooks;  // only the sink: no loading screen
   ASSERT_TRUE(LMO_FindArchives("ZEMB"));

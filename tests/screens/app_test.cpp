@@ -1,5 +1,6 @@
 // The window procedure and the message pump: what each message records, and that
 // a quit ends the wait of a minimised window.
+#include "core/archive.h"
 #include "screens/app.h"
 #include "core/config.h"
 #include "core/core_test_util.h"
@@ -23,6 +24,8 @@ class AppTest : public testing::Test {
  protected:
   void SetUp() override {
     saved = g_App;
+    savedHooks = g_AppHooks;
+    savedSink = LMO_GetContentSink();
     memset(&g_App, 0, sizeof g_App);
     memset(&g_Mouse, 0, sizeof g_Mouse);
     memset(&g_Keys, 0, sizeof g_Keys);
@@ -39,11 +42,15 @@ class AppTest : public testing::Test {
     PLAT_DestroyWindow(g_App.window);
     PLAT_WindowShutdown();
     g_App = saved;
+    g_AppHooks = savedHooks;
+    LMO_SetContentSink(savedSink);
   }
   LRESULT Send(u32 message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return APP_WndProc(g_App.window, message, wParam, lParam);
   }
   AppState saved;
+  AppHooks savedHooks;
+  LmoContentSink savedSink;
 };
 
 TEST_F(AppTest, MoveRecordsTheSignedClientPosition) {

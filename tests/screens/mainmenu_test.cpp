@@ -1,5 +1,6 @@
 // Entering the main menu: the menu music takes over from whatever played before, and
 // the next level started picks its track afresh. Each of its buttons leads to its screen.
+#include "core/archive.h"
 #include "audio/music.h"
 #include "screens/mainmenu.h"
 #include "graphics/device.h"
@@ -98,6 +99,7 @@ TEST_F(MainMenuTest, EachScreenShowsItsOwnBackdrop) {
   DEV_SetDeviceForTests(&dev);
   // Temporary textures reach their slots through the game's own content sink.
   const AppHooks savedHooks = g_AppHooks;
+  const LmoContentSink savedSink = LMO_GetContentSink();
   APP_InstallHooks();
   struct {
     StateId state;
@@ -120,6 +122,7 @@ TEST_F(MainMenuTest, EachScreenShowsItsOwnBackdrop) {
   }
   TEX_Release(14);
   g_AppHooks = savedHooks;
+  LMO_SetContentSink(savedSink);
   DEV_SetDeviceForTests(nullptr);
 }
 

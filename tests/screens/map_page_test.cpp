@@ -2,6 +2,7 @@
 // arrow steps its own mode's level the way it points, only an open mode's picture
 // starts a level, back leads to the menu, and the advance animation takes no clicks;
 // each mode shows the picture and status of the level the player stands at.
+#include "core/archive.h"
 #include "graphics/device.h"
 #include "graphics/texture.h"
 #include "platform/d3d/recording.h"
@@ -120,6 +121,7 @@ TEST_F(MapPageTest, EachModeShowsItsLevelsPictureAndStatus) {
   DEV_SetDeviceForTests(&dev);
   // Temporary textures reach their slots through the game's own content sink.
   const AppHooks savedHooks = g_AppHooks;
+  const LmoContentSink savedSink = LMO_GetContentSink();
   APP_InstallHooks();
   PLR_RecordCompletion(profile, 0, 0, 0);
   PLR_RecordCompletion(profile, 1, 4, 1);
@@ -133,6 +135,7 @@ TEST_F(MapPageTest, EachModeShowsItsLevelsPictureAndStatus) {
   TEX_Release(19);
   TEX_Release(20);
   g_AppHooks = savedHooks;
+  LMO_SetContentSink(savedSink);
   DEV_SetDeviceForTests(nullptr);
 }
 

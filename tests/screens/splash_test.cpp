@@ -34,6 +34,7 @@ class SplashTest : public testing::Test {
   void SetUp() override {
     savedApp = g_App;
     savedHooks = g_AppHooks;
+    savedSink = LMO_GetContentSink();
     savedTime = g_Time;
     savedDisplay = g_Display;
     memset(&g_App, 0, sizeof g_App);
@@ -65,6 +66,7 @@ class SplashTest : public testing::Test {
     memset(&g_Keys, 0, sizeof g_Keys);
     g_App = savedApp;
     g_AppHooks = savedHooks;
+    LMO_SetContentSink(savedSink);
     g_Time = savedTime;
     g_Display = savedDisplay;
   }
@@ -100,6 +102,7 @@ class SplashTest : public testing::Test {
   std::unique_ptr<ScopedCwd> cwd;
   AppState savedApp;
   AppHooks savedHooks;
+  LmoContentSink savedSink;
   TimeState savedTime;
   DisplaySettings savedDisplay;
 };
