@@ -1,7 +1,7 @@
 // The window procedure and the message pump: what each message records, and that
 // a quit ends the wait of a minimised window.
-#include "core/archive.h"
 #include "screens/app.h"
+#include "core/archive.h"
 #include "core/config.h"
 #include "core/core_test_util.h"
 #include "core/files.h"

@@ -1,7 +1,7 @@
 // Entering the main menu: the menu music takes over from whatever played before, and
 // the next level started picks its track afresh. Each of its buttons leads to its screen.
-#include "core/archive.h"
 #include "audio/music.h"
+#include "core/archive.h"
 #include "screens/mainmenu.h"
 #include "graphics/device.h"
 #include "graphics/texture.h"
