@@ -158,6 +158,7 @@ TEST(DirList, DrivesAreTheHomeFolderAndTheRoot) {
     ASSERT_GE(g_DirList.count, 1);
     for (i32 i = 0; i < g_DirList.count; ++i) {
         EXPECT_STREQ(g_DirList.entries[i].icon, "icon_drive");
+        EXPECT_EQ(g_DirList.entries[i].selectable, 1);  // a drive is opened like a folder
         EXPECT_NE(LIST_DriveRoot(g_DirList.entries[i].name), nullptr);
     }
     const DirEntry& last = g_DirList.entries[g_DirList.count - 1];
@@ -347,6 +348,35 @@ TEST_F(ListBoxTest, OneRowAndZeroTravelStayFinite) {
     EXPECT_FALSE(std::isnan(Picture("slider")->y));
     EXPECT_GE(g_DirList.top, 0);
     EXPECT_LE(g_DirList.top, 4);
+}
+
+// A row's icon shows the picture named by its entry.
+TEST_F(ListBoxTest, RowIconsShowTheirEntrysPicture) {
+    Picture("icon_back")->texture = 41;
+    Picture("icon_dir")->texture = 42;
+    Fill(2);
+    Frame(0.0f, 0.0f);
+    EXPECT_EQ(Picture("icon0")->texture, 41);
+    EXPECT_EQ(Picture("icon1")->texture, 42);
+    EXPECT_FLOAT_EQ(Picture("icon1")->uStart, 0.5f);
+}
+
+// The scroll bar's thumb shows its resting, lit and held rows of art.
+TEST_F(ListBoxTest, SliderThumbLightsUnderThePointerAndWhileHeld) {
+    Fill(20);
+    Frame(0.0f, 0.0f);
+    const PagePictureItem* thumb = Picture("slider");
+    const f32 x = thumb->x, y = thumb->y;
+    struct Case {
+        f32 mouseX;
+        bool left;
+        f32 vStart;
+    } cases[] = {{0.0f, false, 0.0f}, {x, false, 0.33f}, {x, true, 0.66f}};
+    for (const Case& c : cases) {
+        Frame(c.mouseX, y, c.left);
+        EXPECT_FLOAT_EQ(thumb->vStart, c.vStart) << c.mouseX << " " << c.left;
+        EXPECT_FLOAT_EQ(thumb->vEnd, c.vStart + 0.33f) << c.mouseX << " " << c.left;
+    }
 }
 
 }  // namespace

@@ -476,7 +476,7 @@ TEST_F(PageRenderTest, LabelsTakeTheirFontAndInactiveLabelsAreDimmed) {
 }
 
 // Widgets fade with the page: the slider's fill and the check box darken, an arrow grows
-// transparent; an inactive button's bar is greyed.
+// transparent; an inactive button's bar and an inactive arrow are greyed.
 TEST_F(PageRenderTest, WidgetsFadeWithThePageAndGreyWhenInactive) {
     for (f32 alpha : {1.0f, 0.5f}) {
         SCOPED_TRACE(alpha);
@@ -505,8 +505,11 @@ TEST_F(PageRenderTest, WidgetsFadeWithThePageAndGreyWhenInactive) {
         UI_BeginFrame();
         UI_SetInactive(inactive, 0);
         UI_TextButton(nullptr, 1, "", 0.5f, 0.5f, 0.2f, 0);
+        UI_SetInactive(inactive, 0);
+        UI_ImageButton(nullptr, 2, 6, 5, 0.5f, 0.8f, 0.06f, -1.0f, 0, 0, 0);
         UI_SetInactive(0, 0);
         EXPECT_EQ(Red(Quads().at(0)[0]), u32(255 * (inactive ? 0.35f : 0.5f))) << int(inactive);
+        EXPECT_EQ(Red(Quads().at(3)[0]), u32(255 * (inactive ? 0.3f : 0.5f))) << int(inactive);
     }
 }
 
@@ -627,6 +630,118 @@ TEST_F(PageRenderTest, NameBoxCentresItsTextAndPicturesShowTheirPart) {
     EXPECT_FLOAT_EQ(u1, 1.0f);
     EXPECT_FLOAT_EQ(v0, 0.0f);
     EXPECT_FLOAT_EQ(v1, 0.5f);
+}
+
+// A page label is printed in its item's colour and fades with the page; a blended label's
+// colour fades too.
+TEST_F(PageRenderTest, LabelsTakeTheirItemsColour) {
+    FontRecord* font = UseFixtureFont();
+    ASSERT_FALSE(HasFailure());
+    struct Case {
+        i32 blend;
+        u32 argb;
+    } cases[] = {{-1, 0x7fff7f3f}, {2, 0x7f7f3f1f}};
+    for (const Case& c : cases) {
+        // TXT "text" x y halfW halfH angle r g b mode sizeX sizeY align buttonId font
+        Page("TXT \"a\" 0.5 0.5 0.1 0.05 0 1 0.5 0.25 0 0.02 1 67 0 0\nBLE " + std::to_string(c.blend) + "\n");
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_SetAlpha(0.5f);
+        PAG_Run(0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_EQ(q.size(), 1u) << c.blend;
+        EXPECT_EQ(q[0][0].diffuse, c.argb) << std::hex << q[0][0].diffuse << " blend " << std::dec << c.blend;
+    }
+    TXT_FreeFont(font);
+}
+
+// A spinning picture turns at its speed on the page clock; a still one keeps its angle.
+TEST_F(PageRenderTest, SpinningPicturesTurnWithThePageClock) {
+    // PIC "t" x y halfW halfH u0 v0 u1 v1 r g b blend angle layer effect spin buttonId
+    Page("PIC \"TEX_FX_WHITE\" 0.3 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0.2 0 1 2 0\n"
+         "PIC \"TEX_FX_WHITE\" 0.7 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0.2 0 0 2 0\n");
+    auto turns = [&] {
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        std::vector<f32> out;
+        for (const auto& q : Quads()) out.push_back(std::atan2(q[1].y - q[0].y, q[1].x - q[0].x));
+        return out;
+    };
+    const std::vector<f32> before = turns();
+    for (int i = 0; i < 10; ++i) PAG_AdvanceClock();  // 0.2 s
+    const std::vector<f32> after = turns();
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_NEAR(before[0], 0.2f, 1e-3f);
+    EXPECT_NEAR(after[0] - before[0], 0.4f, 1e-3f);
+    EXPECT_NEAR(after[1], before[1], 1e-5f);
+}
+
+// A tooltip of two lines centres the shorter under the longer.
+TEST_F(PageRenderTest, TooltipCentresItsLines) {
+    FontRecord* font = UseFixtureFont();
+    ASSERT_FALSE(HasFailure());
+    g_Mouse.x = g_Mouse.y = 0.3f;
+    for (int i = 0; i < 60; ++i) {
+        UI_BeginFrame();
+        TOOLTIP_Set(u"aaaa~~a");
+        UI_TextButton(nullptr, 1, "", 0.3f, 0.3f, 0.2f, 0);
+        dev.ClearLog();
+        TOOLTIP_Draw();
+    }
+    std::vector<f32> top, bottom;  // the glyphs' centres on each line
+    f32 firstY = -1.0f;
+    for (const auto& q : Quads()) {
+        if (std::fabs(q[0].u - 0.1f) > 1e-4f) continue;
+        if (firstY < 0.0f) firstY = q[0].y;
+        (std::fabs(q[0].y - firstY) < 1e-3f ? top : bottom).push_back((q[0].x + q[1].x) * 0.5f);
+    }
+    ASSERT_EQ(top.size(), 4u);
+    ASSERT_EQ(bottom.size(), 1u);
+    EXPECT_NEAR(bottom[0], (top.front() + top.back()) * 0.5f, 0.5f);
+    TXT_FreeFont(font);
+}
+
+// A label stands centred on its point.
+TEST_F(PageRenderTest, LabelIsCentredOnItsPoint) {
+    FontRecord* font = UseFixtureFont();
+    ASSERT_FALSE(HasFailure());
+    const f32 x = 0.3f;
+    UI_BeginFrame();
+    UI_Label("a", x, 0.5f);
+    std::vector<std::vector<ScreenVertex>> q = Quads();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_NEAR((q[0][0].x + q[0][1].x) * 0.5f, x * 800.0f, 0.5f);
+    TXT_FreeFont(font);
+}
+
+// A tooltip's frame casts a faint shadow below and right of it.
+TEST_F(PageRenderTest, TooltipFrameCastsAFaintShadow) {
+    FontRecord* font = UseFixtureFont();
+    ASSERT_FALSE(HasFailure());
+    UI_InstallTextHooks();
+    g_Mouse.x = g_Mouse.y = 0.3f;
+    for (int i = 0; i < 60; ++i) {
+        UI_BeginFrame();
+        TOOLTIP_Set(u"a");
+        UI_TextButton(nullptr, 1, "", 0.3f, 0.3f, 0.2f, 0);
+        dev.ClearLog();
+        TOOLTIP_Draw();
+    }
+    TXT_SetHooks(TextHooks{});
+    std::vector<std::vector<ScreenVertex>> frame;  // plain quads: the glyph starts at u 0.1
+    for (const auto& q : Quads())
+        if (q[0].u == 0.0f) frame.push_back(q);
+    ASSERT_EQ(frame.size(), 3u);
+    const std::vector<ScreenVertex>& shadow = frame[0];
+    const std::vector<ScreenVertex>& border = frame[1];
+    EXPECT_GT(Alpha(border[0]), 250u);  // shown in full
+    EXPECT_NEAR(f32(Alpha(shadow[0])), 0.25f * f32(Alpha(border[0])), 1.0f);
+    EXPECT_EQ(Red(shadow[0]), 0u);
+    EXPECT_GT(shadow[0].x, border[0].x);
+    EXPECT_GT(shadow[0].y, border[0].y);
+    TXT_FreeFont(font);
 }
 
 }  // namespace
