@@ -249,11 +249,15 @@ TEST_F(ListBoxTest, ClickSelectsAndDoubleClickReports) {
     Fill(3);
     Frame(0.5f, 0.4f);
     EXPECT_FLOAT_EQ(Row(1)->r, 0.45f);
+    EXPECT_FLOAT_EQ(Row(1)->g, 0.4f);
+    EXPECT_FLOAT_EQ(Row(1)->b, 0.3f);
     EXPECT_FALSE(Frame(0.5f, 0.4f, true));
     EXPECT_EQ(std::u16string(g_DirList.selectedName), u"dir01");
     EXPECT_STREQ(g_DirList.selectedIcon, "icon_dir");
     Frame(0.5f, 0.4f);
     EXPECT_FLOAT_EQ(Row(1)->r, 0.7f);
+    EXPECT_FLOAT_EQ(Row(1)->g, 0.6f);
+    EXPECT_FLOAT_EQ(Row(1)->b, 0.4f);
     EXPECT_TRUE(Frame(0.5f, 0.4f, true, true));
     // Outside the box's x range nothing is hovered.
     EXPECT_FALSE(Frame(0.9f, 0.4f, false, true));

@@ -75,12 +75,14 @@ TEST_F(PageRenderTest, EmptyPageDrawsNothing) {
 
 TEST_F(PageRenderTest, PanelsDrawTheirPieces) {
     // A window panel: background, two edges, two sides and four corners; a plain panel:
-    // border and inside.
+    // border and inside. Both fade with the page.
     Page("PIC \"dialog\" 0.5 0.5 0.2 0.2\nPIC \"simple\" 0.5 0.5 0.2 0.2\n");
     UI_BeginFrame();
+    PAG_SetAlpha(0.5f);
     PAG_DrawPictures(0);
     std::vector<std::vector<ScreenVertex>> q = Quads();
     ASSERT_EQ(q.size(), 11u);
+    for (size_t i = 0; i < q.size(); ++i) EXPECT_EQ(Alpha(q[i][0]), 127u) << i;  // every piece fades
     // The plain panel's border is grown by 0.002 across: 0.298 x 800 = 238.4 pixels.
     EXPECT_NEAR(q[9][0].x, 238.4f, 0.01f);
     EXPECT_EQ(Red(q[9][0]), 76u);  // grey 0.3
@@ -103,7 +105,7 @@ TEST_F(PageRenderTest, FadedPageFadesPlainPicturesButNotGlowingOnes) {
 }
 
 TEST_F(PageRenderTest, GlowBrightensAndGrowsTheButtonPicture) {
-    Page("PIC \"TEX_FX_WHITE\" 0.5 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0 0 0 0 3\n");
+    Page("PIC \"TEX_FX_WHITE\" 0.5 0.5 0.1 0.1 0 0 1 1 1 0.5 0.25 -1 0 0 0 0 3\n");
     g_Mouse.x = g_Mouse.y = 0.5f;
     for (int i = 0; i < 100; ++i) {
         dev.ClearLog();
@@ -114,7 +116,10 @@ TEST_F(PageRenderTest, GlowBrightensAndGrowsTheButtonPicture) {
     EXPECT_NEAR(glow, 0.4f, 0.01f);
     std::vector<std::vector<ScreenVertex>> q = Quads();
     ASSERT_EQ(q.size(), 1u);
-    EXPECT_EQ(Red(q[0][0]), u32(255 * (0.7f + 0.5f * glow)));
+    const f32 k = 0.7f + 0.5f * glow;  // each of the picture's own colours brightened
+    EXPECT_EQ(Red(q[0][0]), u32(255 * k));
+    EXPECT_EQ((q[0][0].diffuse >> 8) & 0xff, u32(255 * 0.5f * k));
+    EXPECT_EQ(q[0][0].diffuse & 0xff, u32(255 * 0.25f * k));
     // Scaled by 1 + 0.3 x glow about the centre (and turned a little).
     f32 dx = q[0][3].x - q[0][0].x, dy = q[0][3].y - q[0][0].y;
     f32 diagonal = std::sqrt(dx * dx + dy * dy);
@@ -369,7 +374,7 @@ TEST_F(PageRenderTest, TooltipStandsBesideThePointerAndOnTheScreen) {
                 EXPECT_LE(v.y, 0.99f * 600.0f + 0.5f) << at.first << ", " << at.second;
                 if (at.first == 0.5f && at.second == 0.5f) {
                     EXPECT_GT(v.x, 400.0f);
-                    EXPECT_GT(v.y, 300.0f);
+                    EXPECT_GT(v.y, 300.0f + 0.04f * 600.0f);  // clear of the pointer's arrow
                 }
             }
     }
@@ -633,24 +638,26 @@ TEST_F(PageRenderTest, NameBoxCentresItsTextAndPicturesShowTheirPart) {
 }
 
 // A page label is printed in its item's colour and fades with the page; a blended label's
-// colour fades too.
+// colour fades too, and so does an edit box's.
 TEST_F(PageRenderTest, LabelsTakeTheirItemsColour) {
     FontRecord* font = UseFixtureFont();
     ASSERT_FALSE(HasFailure());
     struct Case {
-        i32 blend;
+        i32 buttonId, blend;
         u32 argb;
-    } cases[] = {{-1, 0x7fff7f3f}, {2, 0x7f7f3f1f}};
+    } cases[] = {{0, -1, 0x7fff7f3f}, {0, 2, 0x7f7f3f1f}, {PAG_ROLE_EDITBOX, -1, 0x7f7f3f1f}};
     for (const Case& c : cases) {
         // TXT "text" x y halfW halfH angle r g b mode sizeX sizeY align buttonId font
-        Page("TXT \"a\" 0.5 0.5 0.1 0.05 0 1 0.5 0.25 0 0.02 1 67 0 0\nBLE " + std::to_string(c.blend) + "\n");
+        Page("TXT \"a\" 0.5 0.5 0.1 0.05 0 1 0.5 0.25 0 0.02 1 67 " + std::to_string(c.buttonId) +
+             " 0\nBLE " + std::to_string(c.blend) + "\n");
         dev.ClearLog();
         UI_BeginFrame();
         PAG_SetAlpha(0.5f);
         PAG_Run(0);
         std::vector<std::vector<ScreenVertex>> q = Quads();
-        ASSERT_EQ(q.size(), 1u) << c.blend;
-        EXPECT_EQ(q[0][0].diffuse, c.argb) << std::hex << q[0][0].diffuse << " blend " << std::dec << c.blend;
+        ASSERT_EQ(q.size(), 1u) << c.buttonId << " blend " << c.blend;
+        EXPECT_EQ(q[0][0].diffuse, c.argb) << std::hex << q[0][0].diffuse << std::dec << " item " << c.buttonId
+                                           << " blend " << c.blend;
     }
     TXT_FreeFont(font);
 }

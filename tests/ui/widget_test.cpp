@@ -361,14 +361,19 @@ TEST_F(WidgetTest, EditingKeysAndReturn) {
 // A name box takes a key's character only as a name may hold it (the game filters it
 // into the name character); a box for any text takes the character as typed.
 TEST_F(WidgetTest, NameBoxTakesOnlyNameCharacters) {
-    for (u8 any : {0, 1}) {
-        char16_t text[16] = u"";
-        Frame(0.5f, 0.5f);
-        g_Keys.typedText = u'#';
-        g_Keys.typedName = 0;  // not a name character
-        g_Keys.lastKey = '3';
-        UI_EditText(text, 16, 0, any, nullptr, 0);
-        EXPECT_EQ(std::u16string(text), any ? u"#" : u"") << int(any);
+    for (bool box : {false, true}) {
+        for (u8 any : {0, 1}) {
+            char16_t text[16] = u"";
+            Frame(0.5f, 0.5f);
+            g_Keys.typedText = u'#';
+            g_Keys.typedName = 0;  // not a name character
+            g_Keys.lastKey = '3';
+            if (box)
+                UI_EditBox(text, 16, 0.5f, 0.5f, 0.2f, 1.0f, 1.0f, 'l', 0, any, 0, 0);
+            else
+                UI_EditText(text, 16, 0, any, nullptr, 0);
+            EXPECT_EQ(std::u16string(text), any ? u"#" : u"") << "box " << box << " any " << int(any);
+        }
     }
 }
 
