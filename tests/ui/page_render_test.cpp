@@ -85,23 +85,31 @@ TEST_F(PageRenderTest, PanelsDrawTheirPieces) {
     for (size_t i = 0; i < q.size(); ++i) EXPECT_EQ(Alpha(q[i][0]), 127u) << i;  // every piece fades
     // The plain panel's border is grown by 0.002 across: 0.298 x 800 = 238.4 pixels.
     EXPECT_NEAR(q[9][0].x, 238.4f, 0.01f);
+    // The window's background art repeats at a fixed size on the screen, not stretched.
+    EXPECT_NEAR(q[0][0].u, 0.3f * 3.5f, 1e-4f);
+    EXPECT_NEAR(q[0][0].v, 0.3f * 2.625f, 1e-4f);
+    EXPECT_NEAR(q[0][3].u, 0.7f * 3.5f, 1e-4f);
     EXPECT_EQ(Red(q[9][0]), 76u);  // grey 0.3
     EXPECT_EQ(Red(q[10][0]), 0u);  // black inside
 }
 
+// A faded page fades a plain picture's alpha and a blended one's colour; a glowing button
+// picture stays.
 TEST_F(PageRenderTest, FadedPageFadesPlainPicturesButNotGlowingOnes) {
     // PIC "t" x y halfW halfH u0 v0 u1 v1 r g b blend angle layer effect spin buttonId
     Page("PIC \"TEX_FX_WHITE\" 0.2 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0 0 0 0 0\n"
-         "PIC \"TEX_FX_WHITE\" 0.7 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0 0 0 0 3\n");
+         "PIC \"TEX_FX_WHITE\" 0.7 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0 0 0 0 3\n"
+         "PIC \"TEX_FX_WHITE\" 0.2 0.8 0.1 0.1 0 0 1 1 1 1 1 2 0 0 0 0 0\n");
     g_Mouse.x = g_Mouse.y = 0.0f;
     UI_BeginFrame();
     PAG_SetAlpha(0.5f);
     PAG_Run(0);
     std::vector<std::vector<ScreenVertex>> q = Quads();
-    ASSERT_EQ(q.size(), 2u);
+    ASSERT_EQ(q.size(), 3u);
     EXPECT_EQ(Alpha(q[0][0]), 127u);
     EXPECT_EQ(Alpha(q[1][0]), 255u);
     EXPECT_EQ(Red(q[1][0]), u32(255 * 0.7f));  // no glow: k = 0.7
+    EXPECT_EQ(q[2][0].diffuse, 0xff7f7f7fu);
 }
 
 TEST_F(PageRenderTest, GlowBrightensAndGrowsTheButtonPicture) {
@@ -381,7 +389,8 @@ TEST_F(PageRenderTest, TooltipStandsBesideThePointerAndOnTheScreen) {
     TXT_FreeFont(font);
 }
 
-// The caret shows in the first half of its blink and not in the second.
+// The caret shows in the first half of its blink and not in the second: a grey bar in a
+// black outline.
 TEST_F(PageRenderTest, CaretBlinks) {
     char16_t text[16] = u"";
     auto quads = [&](f32 blink) {
@@ -392,7 +401,11 @@ TEST_F(PageRenderTest, CaretBlinks) {
         return Quads().size();
     };
     EXPECT_EQ(quads(0.1f), 0u);
-    EXPECT_EQ(quads(0.3f), 2u);
+    ASSERT_EQ(quads(0.3f), 2u);
+    const std::vector<std::vector<ScreenVertex>> q = Quads();
+    EXPECT_EQ(q[0][0].diffuse, 0xcc000000u);  // outline
+    EXPECT_EQ(q[1][0].diffuse, 0xcc7f7f7fu);  // bar
+    EXPECT_GT(q[1][0].x, q[0][0].x);
 }
 
 // Arrow items of modes 1 to 4 point left, right, up and down: the art points right, so
@@ -419,10 +432,11 @@ TEST_F(PageRenderTest, ArrowModesPointTheirWays) {
     }
 }
 
-// A page's widgets fade with the page and lean with their item.
+// A page's widgets fade with the page and lean with their item: a button's bar, an arrow.
 TEST_F(PageRenderTest, PageWidgetsFadeAndLeanWithTheirItems) {
     for (f32 angle : {0.0f, 0.3f}) {
-        Page("TXT \"\" 0.5 0.5 0.1 0.05 " + std::to_string(angle) + " 1 1 1 0 1 1 67 4 0\n");
+        Page("TXT \"\" 0.5 0.5 0.1 0.05 " + std::to_string(angle) + " 1 1 1 0 1 1 67 4 0\n" +
+             "TXT \"\" 0.5 0.8 0.02 0.03 " + std::to_string(angle) + " 1 1 1 2 0.06 0.06 67 7 0\n");
         g_Mouse.x = g_Mouse.y = 0.0f;
         dev.ClearLog();
         UI_BeginFrame();
@@ -431,8 +445,11 @@ TEST_F(PageRenderTest, PageWidgetsFadeAndLeanWithTheirItems) {
         std::vector<std::vector<ScreenVertex>> q = Quads();
         ASSERT_GE(q.size(), 3u);
         EXPECT_EQ(Alpha(q[0][0]), 127u) << angle;  // the bar's first piece
-        const bool level = std::fabs(q[1][0].y - q[1][1].y) < 1e-3f && std::fabs(q[1][0].y - q[1][3].y) > 1e-3f;
-        EXPECT_EQ(level, angle == 0.0f) << angle;
+        auto level = [](const std::vector<ScreenVertex>& v) {
+            return std::fabs(v[0].y - v[1].y) < 1e-3f && std::fabs(v[0].y - v[3].y) > 1e-3f;
+        };
+        EXPECT_EQ(level(q[1]), angle == 0.0f) << angle;
+        EXPECT_EQ(level(q.back()), angle == 0.0f) << "arrow " << angle;
     }
 }
 
@@ -549,7 +566,7 @@ TEST_F(PageRenderTest, CaretStandsAtTheCursor) {
     TXT_FreeFont(font);
 }
 
-// A pressed button's label darkens; a label leans with its item.
+// A pressed button's label darkens; a label, a button's too, leans with its item.
 TEST_F(PageRenderTest, LabelsDarkenWhilePressedAndLeanWithTheirItems) {
     FontRecord* font = TXT_Font(0);
     TXT_FreeFont(font);
@@ -572,15 +589,17 @@ TEST_F(PageRenderTest, LabelsDarkenWhilePressedAndLeanWithTheirItems) {
         EXPECT_EQ(Red(glyph()[0]), u32(255 * (left ? 0.4f : 0.5f))) << left;
     }
     g_Mouse = {};
-    for (f32 angle : {0.0f, 0.3f}) {
-        Page("TXT \"a\" 0.5 0.5 0.1 0.05 " + std::to_string(angle) + " 1 1 1 0 0.02 1 67 0 0\n");
-        dev.ClearLog();
-        UI_BeginFrame();
-        PAG_Run(0);
-        const std::vector<ScreenVertex> g = glyph();
-        ASSERT_EQ(g.size(), 4u);
-        EXPECT_EQ(std::fabs(g[0].y - g[1].y) < 1e-3f, angle == 0.0f) << angle;
-    }
+    for (i32 buttonId : {0, 4})
+        for (f32 angle : {0.0f, 0.3f}) {
+            Page("TXT \"a\" 0.5 0.5 0.1 0.05 " + std::to_string(angle) + " 1 1 1 0 0.02 1 67 " +
+                 std::to_string(buttonId) + " 0\n");
+            dev.ClearLog();
+            UI_BeginFrame();
+            PAG_Run(0);
+            const std::vector<ScreenVertex> g = glyph();
+            ASSERT_EQ(g.size(), 4u) << buttonId;
+            EXPECT_EQ(std::fabs(g[0].y - g[1].y) < 1e-3f, angle == 0.0f) << "item " << buttonId << " angle " << angle;
+        }
     TXT_FreeFont(font);
 }
 
@@ -748,6 +767,32 @@ TEST_F(PageRenderTest, TooltipFrameCastsAFaintShadow) {
     EXPECT_EQ(Red(shadow[0]), 0u);
     EXPECT_GT(shadow[0].x, border[0].x);
     EXPECT_GT(shadow[0].y, border[0].y);
+    TXT_FreeFont(font);
+}
+
+// A label moves as its item's effect says; a plain one stands still and level.
+TEST_F(PageRenderTest, LabelsShowTheirItemsEffect) {
+    FontRecord* font = UseFixtureFont();
+    ASSERT_FALSE(HasFailure());
+    const f32 savedClock = g_Time.realClock;
+    g_Time.realClock = 0.0f;  // the wobble at its widest
+    std::vector<ScreenVertex> plain;
+    for (i32 mode : {TXT_EFFECT_NONE, TXT_EFFECT_WOBBLE}) {
+        Page("TXT \"a\" 0.5 0.5 0.1 0.05 0 1 1 1 " + std::to_string(mode) + " 0.2 1 67 0 0\n");
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_EQ(q.size(), 1u) << mode;
+        if (mode == TXT_EFFECT_NONE) {
+            plain = q[0];
+            EXPECT_NEAR(plain[0].y, plain[1].y, 1e-3f);
+        } else {
+            EXPECT_GT(std::fabs(q[0][0].y - q[0][1].y), 1.0f);  // turned
+            EXPECT_GT(std::fabs((q[0][1].x - q[0][0].x) - (plain[1].x - plain[0].x)), 1.0f);  // grown
+        }
+    }
+    g_Time.realClock = savedClock;
     TXT_FreeFont(font);
 }
 

@@ -151,6 +151,10 @@ TEST_F(PageStoreTest, TooltipsAreNumberedFromOneAndLookedUpByKey) {
     EXPECT_EQ(page->texts[2].tooltipIndex, 0);
     EXPECT_EQ(std::u16string(PAG_FindTooltip("quit")->text), u"Leaves");
     EXPECT_STREQ(PAG_Slot(4)->name, "PAG_TOOLTIPS1");
+    // A screen names a tooltip by its key, and its text is shown.
+    TOOLTIP_Set(u"t:QUIT");
+    EXPECT_EQ(std::u16string(g_widgets.tooltipStaged), u"Leaves");
+    TOOLTIP_Set(nullptr);
 }
 
 // Resting on a page's button or check box arms that item's tooltip.
