@@ -231,6 +231,10 @@ TEST_F(ListBoxTest, LayoutSpacesRowsAndIconsEvenly) {
     EXPECT_EQ(Picture("icon_dir")->hidden, 1);
     EXPECT_FLOAT_EQ(g_DirList.listLeft, 0.2f);
     EXPECT_FLOAT_EQ(g_DirList.rowHalfHeight, 0.04f);
+    // Every row is printed in the first row's font.
+    Row(0)->font = 3;
+    LIST_Reset(2);
+    for (int n = 1; n < 5; ++n) EXPECT_EQ(Row(n)->font, 3) << n;
 }
 
 TEST_F(ListBoxTest, FewerEntriesThanRowsHideTheRestAndTheSlider) {
@@ -292,6 +296,7 @@ TEST_F(ListBoxTest, WheelAndDraggingTheSliderScroll) {
     EXPECT_EQ(g_DirList.dragging, 1);
     Frame(0.85f, 0.95f, true);
     EXPECT_EQ(g_DirList.top, 15);
+    EXPECT_FLOAT_EQ(Picture("slider")->y, 0.75f - 0.045f);  // held at the end of its travel
     EXPECT_EQ(std::u16string(Row(4)->text), u"dir19");
     Frame(0.5f, 0.5f, true);  // still dragging, the pointer over a row: no row answers
     for (int n = 0; n < 5; ++n) EXPECT_FLOAT_EQ(Row(n)->r, 0.3f) << n;

@@ -535,7 +535,8 @@ TEST_F(PageRenderTest, WidgetsFadeWithThePageAndGreyWhenInactive) {
     }
 }
 
-// The caret stands at the cursor, which Home takes to the start of the text.
+// The caret stands at the cursor, which Home takes to the start of the text, as high as
+// most of a line.
 TEST_F(PageRenderTest, CaretStandsAtTheCursor) {
     FontRecord* font = TXT_Font(0);
     TXT_FreeFont(font);
@@ -544,7 +545,7 @@ TEST_F(PageRenderTest, CaretStandsAtTheCursor) {
     font->lineHeight = 0.1f;
     TXT_SetFont(0);
     char16_t text[16] = u"aaa";
-    auto caretX = [&](bool home) {
+    auto caret = [&](bool home) {
         dev.ClearLog();
         UI_BeginFrame();
         g_widgets.caretBlink = 0.3f;
@@ -554,15 +555,20 @@ TEST_F(PageRenderTest, CaretStandsAtTheCursor) {
         g_Keys.pressed[VK_HOME] = 0;
         g_Keys.lastKey = 0;
         for (const auto& q : Quads())
-            if (q[0].u == 0.0f) return q[0].x;  // the caret's plain quad; glyphs start at u 0.1
-        return -1.0f;
+            if (q[0].u == 0.0f) return q;  // the caret's plain quad; glyphs start at u 0.1
+        return std::vector<ScreenVertex>(4, ScreenVertex{});
     };
-    const f32 end = caretX(false);
-    caretX(true);  // drawn before the key moves the cursor
-    const f32 start = caretX(false);
+    const std::vector<ScreenVertex> atEnd = caret(false);
+    caret(true);  // drawn before the key moves the cursor
+    const f32 end = atEnd[0].x, start = caret(false)[0].x;
     ASSERT_GT(end, 0.0f);
     ASSERT_GT(start, 0.0f);
     EXPECT_LT(start, end - 1.0f);
+    // It stands four fifths of a line high.
+    f32 line = 0.0f;
+    TXT_Measure(u"PpQq", 0.02f, 1.0f, nullptr, &line, nullptr);
+    ASSERT_GT(line, 0.0f);
+    EXPECT_NEAR(atEnd[2].y - atEnd[0].y, 0.8f * line * 600.0f, 0.5f);
     TXT_FreeFont(font);
 }
 
@@ -656,19 +662,23 @@ TEST_F(PageRenderTest, NameBoxCentresItsTextAndPicturesShowTheirPart) {
     EXPECT_FLOAT_EQ(v1, 0.5f);
 }
 
-// A page label is printed in its item's colour and fades with the page; a blended label's
-// colour fades too, and so does an edit box's.
+// A page label is printed in its item's colour and alpha and fades with the page; a blended
+// label's colour fades too, and so does an edit box's.
 TEST_F(PageRenderTest, LabelsTakeTheirItemsColour) {
     FontRecord* font = UseFixtureFont();
     ASSERT_FALSE(HasFailure());
     struct Case {
         i32 buttonId, blend;
+        f32 alpha;  // the item's own
         u32 argb;
-    } cases[] = {{0, -1, 0x7fff7f3f}, {0, 2, 0x7f7f3f1f}, {PAG_ROLE_EDITBOX, -1, 0x7f7f3f1f}};
+    } cases[] = {{0, -1, 1.0f, 0x7fff7f3f},
+                 {0, 2, 1.0f, 0x7f7f3f1f},
+                 {PAG_ROLE_EDITBOX, -1, 1.0f, 0x7f7f3f1f},
+                 {0, -1, 0.5f, 0x3fff7f3f}};
     for (const Case& c : cases) {
         // TXT "text" x y halfW halfH angle r g b mode sizeX sizeY align buttonId font
         Page("TXT \"a\" 0.5 0.5 0.1 0.05 0 1 0.5 0.25 0 0.02 1 67 " + std::to_string(c.buttonId) +
-             " 0\nBLE " + std::to_string(c.blend) + "\n");
+             " 0\nBLE " + std::to_string(c.blend) + "\nALP " + std::to_string(c.alpha) + "\n");
         dev.ClearLog();
         UI_BeginFrame();
         PAG_SetAlpha(0.5f);
@@ -700,6 +710,7 @@ TEST_F(PageRenderTest, SpinningPicturesTurnWithThePageClock) {
     ASSERT_EQ(before.size(), 2u);
     ASSERT_EQ(after.size(), 2u);
     EXPECT_NEAR(before[0], 0.2f, 1e-3f);
+    EXPECT_NEAR(before[1], 0.2f, 1e-3f);
     EXPECT_NEAR(after[0] - before[0], 0.4f, 1e-3f);
     EXPECT_NEAR(after[1], before[1], 1e-5f);
 }
@@ -729,7 +740,7 @@ TEST_F(PageRenderTest, TooltipCentresItsLines) {
     TXT_FreeFont(font);
 }
 
-// A label stands centred on its point.
+// A label stands centred on its point, in grey.
 TEST_F(PageRenderTest, LabelIsCentredOnItsPoint) {
     FontRecord* font = UseFixtureFont();
     ASSERT_FALSE(HasFailure());
@@ -739,6 +750,7 @@ TEST_F(PageRenderTest, LabelIsCentredOnItsPoint) {
     std::vector<std::vector<ScreenVertex>> q = Quads();
     ASSERT_EQ(q.size(), 1u);
     EXPECT_NEAR((q[0][0].x + q[0][1].x) * 0.5f, x * 800.0f, 0.5f);
+    EXPECT_EQ(q[0][0].diffuse & 0xffffff, 0x7f7f7fu);  // grey
     TXT_FreeFont(font);
 }
 
@@ -767,6 +779,14 @@ TEST_F(PageRenderTest, TooltipFrameCastsAFaintShadow) {
     EXPECT_EQ(Red(shadow[0]), 0u);
     EXPECT_GT(shadow[0].x, border[0].x);
     EXPECT_GT(shadow[0].y, border[0].y);
+    // The frame hugs its text, with a margin of 0.005 each side.
+    std::vector<ScreenVertex> glyph;
+    for (const auto& q : Quads())
+        if (std::fabs(q[0].u - 0.1f) < 1e-4f) glyph = q;
+    ASSERT_EQ(glyph.size(), 4u);
+    const std::vector<ScreenVertex>& inside = frame[2];
+    EXPECT_NEAR(glyph[0].x - inside[0].x, 0.005f * 800.0f, 0.5f);
+    EXPECT_NEAR(inside[1].x - glyph[1].x, 0.005f * 800.0f, 0.5f);
     TXT_FreeFont(font);
 }
 

@@ -110,4 +110,15 @@ TEST_F(WidgetSounds, ChoosingAListRowSelects) {
     g_Mouse = {};
 }
 
+// An arrow sounds the hover sound as the pointer comes onto it.
+TEST_F(WidgetSounds, ArrowSoundsAsThePointerComes) {
+    g_Mouse.x = g_Mouse.y = 0.5f;
+    UI_BeginFrame();
+    UI_ImageButton(nullptr, 3, 6, 5, 0.5f, 0.5f, 0.06f, -1.0f, 0, 0, 0);
+    const SoundVoice* v = SND_GetVoice(0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->sample, SND_GetSample(hover));
+    g_Mouse = {};
+}
+
 }  // namespace
