@@ -367,7 +367,12 @@ TEST_F(ListBoxTest, RowIconsShowTheirEntrysPicture) {
     Frame(0.0f, 0.0f);
     EXPECT_EQ(Picture("icon0")->texture, 41);
     EXPECT_EQ(Picture("icon1")->texture, 42);
-    EXPECT_FLOAT_EQ(Picture("icon1")->uStart, 0.5f);
+    // and the part of the texture the template shows: u 0.5 to 1, v 0.5 to 1 for a folder
+    const PagePictureItem* icon = Picture("icon1");
+    EXPECT_FLOAT_EQ(icon->uStart, 0.5f);
+    EXPECT_FLOAT_EQ(icon->vStart, 0.5f);
+    EXPECT_FLOAT_EQ(icon->uEnd, 1.0f);
+    EXPECT_FLOAT_EQ(icon->vEnd, 1.0f);
 }
 
 // The scroll bar's thumb shows its resting, lit and held rows of art.

@@ -94,7 +94,7 @@ TEST_F(PageRenderTest, PanelsDrawTheirPieces) {
 }
 
 // A faded page fades a plain picture's alpha and a blended one's colour; a glowing button
-// picture stays.
+// picture stays. Each picture is drawn in its own blend.
 TEST_F(PageRenderTest, FadedPageFadesPlainPicturesButNotGlowingOnes) {
     // PIC "t" x y halfW halfH u0 v0 u1 v1 r g b blend angle layer effect spin buttonId
     Page("PIC \"TEX_FX_WHITE\" 0.2 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0 0 0 0 0\n"
@@ -110,11 +110,23 @@ TEST_F(PageRenderTest, FadedPageFadesPlainPicturesButNotGlowingOnes) {
     EXPECT_EQ(Alpha(q[1][0]), 255u);
     EXPECT_EQ(Red(q[1][0]), u32(255 * 0.7f));  // no glow: k = 0.7
     EXPECT_EQ(q[2][0].diffuse, 0xff7f7f7fu);
+    // Each is drawn in its own blend: the plain ones alpha-blended, the third added.
+    std::vector<u32> dest;
+    u32 now = 0;
+    for (const RecordedCall& c : dev.calls) {
+        if (c.name == "SetRenderState" && c.a == D3DRS_DESTBLEND) now = c.b;
+        if (c.name == "DrawPrimitiveUP") dest.push_back(now);
+    }
+    ASSERT_EQ(dest.size(), 3u);
+    EXPECT_NE(dest[0], u32(D3DBLEND_ONE));
+    EXPECT_EQ(dest[2], u32(D3DBLEND_ONE));
 }
 
 TEST_F(PageRenderTest, GlowBrightensAndGrowsTheButtonPicture) {
     Page("PIC \"TEX_FX_WHITE\" 0.5 0.5 0.1 0.1 0 0 1 1 1 0.5 0.25 -1 0 0 0 0 3\n");
     g_Mouse.x = g_Mouse.y = 0.5f;
+    const f32 savedClock = g_Time.gameClock;
+    g_Time.gameClock = 0.0f;  // the wobble at its widest
     for (int i = 0; i < 100; ++i) {
         dev.ClearLog();
         UI_BeginFrame();
@@ -133,6 +145,8 @@ TEST_F(PageRenderTest, GlowBrightensAndGrowsTheButtonPicture) {
     f32 diagonal = std::sqrt(dx * dx + dy * dy);
     f32 plain = std::sqrt(160.0f * 160.0f + 120.0f * 120.0f);
     EXPECT_NEAR(diagonal / plain, 1.0f + 0.3f * glow, 0.01f);
+    EXPECT_NEAR(std::atan2(q[0][1].y - q[0][0].y, q[0][1].x - q[0][0].x), 0.2f * glow, 1e-3f);
+    g_Time.gameClock = savedClock;
 }
 
 TEST_F(PageRenderTest, CheckBoxShowsItsTickInTheLowerQuarter) {
@@ -307,7 +321,7 @@ TEST_F(PageRenderTest, OnlyAPasswordBoxOnAPageIsMasked) {
     TXT_FreeFont(font);
 }
 
-// The tooltip stays unseen until the mouse has rested 0.8 s over its widget.
+// The tooltip stays unseen until the mouse has rested 0.8 s over its widget, then fades in.
 TEST_F(PageRenderTest, TooltipIsDrawnOnlyAfterTheMouseRests) {
     FontRecord* font = TXT_Font(0);
     TXT_FreeFont(font);
@@ -325,8 +339,17 @@ TEST_F(PageRenderTest, TooltipIsDrawnOnlyAfterTheMouseRests) {
         }
         return dev.Count("DrawPrimitiveUP");
     };
+    auto alpha = [&] {
+        u32 a = 0;
+        for (const auto& q : Quads()) a = std::max(a, Alpha(q[0]));
+        return a;
+    };
     EXPECT_EQ(rest(35), 0u);  // 0.7 s
-    EXPECT_GT(rest(15), 0u);  // 1.0 s
+    EXPECT_GT(rest(10), 0u);  // 0.9 s: fading in
+    EXPECT_GT(alpha(), 50u);
+    EXPECT_LT(alpha(), 200u);
+    EXPECT_GT(rest(10), 0u);  // past 1 s: all there
+    EXPECT_GT(alpha(), 250u);
     TXT_FreeFont(font);
 }
 
