@@ -235,6 +235,12 @@ TEST_F(WidgetTest, SliderClickNearLeftEdgeAndArrows) {
         UI_Slider(&v, "Volume", 0.5f, 0.5f, 0.2f, 1);
     }
     EXPECT_NEAR(v, 0.3f, 1e-5f);
+    // And the left arrow once: a step of 0.1 down.
+    Frame(0.23f, 0.5f, false);
+    UI_Slider(&v, "Volume", 0.5f, 0.5f, 0.2f, 1);
+    Frame(0.23f, 0.5f, true);
+    UI_Slider(&v, "Volume", 0.5f, 0.5f, 0.2f, 1);
+    EXPECT_NEAR(v, 0.2f, 1e-5f);
 }
 
 TEST_F(WidgetTest, SliderDragReachesTheEndsAndPausesOutside) {
@@ -471,14 +477,16 @@ TEST_F(WidgetTest, GreedyEditBoxTakesKeysWithoutAClick) {
 }
 
 TEST_F(WidgetTest, TooltipShowsOnlyAfterTheMouseRests) {
-    auto hover = [&](f32 x) {
-        Frame(x, 0.5f);
+    auto hover = [&](f32 x, f32 y = 0.5f) {
+        Frame(x, y);
         TOOLTIP_Set(u"Help");
         UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
         TOOLTIP_Draw();
     };
     // Moving by more than 0.015 each frame never starts the timer.
     for (int i = 0; i < 60; ++i) hover(0.46f + 0.02f * f32(i % 4));
+    EXPECT_EQ(g_widgets.tooltipTimer, 0.0f);
+    for (int i = 0; i < 60; ++i) hover(0.5f, 0.46f + 0.02f * f32(i % 4));  // up and down too
     EXPECT_EQ(g_widgets.tooltipTimer, 0.0f);
     // Resting: after 0.8 s the timer passes the showing point, at most 1 s.
     for (int i = 0; i < 60; ++i) hover(0.5f);
