@@ -89,6 +89,10 @@ TEST_F(PageRenderTest, PanelsDrawTheirPieces) {
     EXPECT_NEAR(q[0][0].u, 0.3f * 3.5f, 1e-4f);
     EXPECT_NEAR(q[0][0].v, 0.3f * 2.625f, 1e-4f);
     EXPECT_NEAR(q[0][3].u, 0.7f * 3.5f, 1e-4f);
+    // The edge art's outer side faces out: the bottom edge is the top one turned over.
+    EXPECT_FLOAT_EQ(q[1][0].v, 0.0f);
+    EXPECT_FLOAT_EQ(q[2][0].v, 0.5f);
+    EXPECT_FLOAT_EQ(q[2][3].v, 0.0f);
     EXPECT_EQ(Red(q[9][0]), 76u);  // grey 0.3
     EXPECT_EQ(Red(q[10][0]), 0u);  // black inside
 }
