@@ -89,10 +89,15 @@ TEST_F(PageRenderTest, PanelsDrawTheirPieces) {
     EXPECT_NEAR(q[0][0].u, 0.3f * 3.5f, 1e-4f);
     EXPECT_NEAR(q[0][0].v, 0.3f * 2.625f, 1e-4f);
     EXPECT_NEAR(q[0][3].u, 0.7f * 3.5f, 1e-4f);
-    // The edge art's outer side faces out: the bottom edge is the top one turned over.
+    // The edge art's outer side (v 0) faces out: the bottom edge is the top one turned
+    // over, and the right side the left one.
     EXPECT_FLOAT_EQ(q[1][0].v, 0.0f);
     EXPECT_FLOAT_EQ(q[2][0].v, 0.5f);
     EXPECT_FLOAT_EQ(q[2][3].v, 0.0f);
+    EXPECT_FLOAT_EQ(q[3][0].v, 0.0f);  // left side, its outer edge
+    EXPECT_FLOAT_EQ(q[3][1].v, 0.5f);
+    EXPECT_FLOAT_EQ(q[4][0].v, 0.5f);  // right side, its inner edge
+    EXPECT_FLOAT_EQ(q[4][1].v, 0.0f);
     EXPECT_EQ(Red(q[9][0]), 76u);  // grey 0.3
     EXPECT_EQ(Red(q[10][0]), 0u);  // black inside
 }
@@ -416,8 +421,8 @@ TEST_F(PageRenderTest, TooltipStandsBesideThePointerAndOnTheScreen) {
     TXT_FreeFont(font);
 }
 
-// The caret shows in the first half of its blink and not in the second: a grey bar in a
-// black outline.
+// The caret shows in the first half of its blink and not in the second: a thin grey bar in
+// a black outline.
 TEST_F(PageRenderTest, CaretBlinks) {
     char16_t text[16] = u"";
     auto quads = [&](f32 blink) {
@@ -432,12 +437,17 @@ TEST_F(PageRenderTest, CaretBlinks) {
     const std::vector<std::vector<ScreenVertex>> q = Quads();
     EXPECT_EQ(q[0][0].diffuse, 0xcc000000u);  // outline
     EXPECT_EQ(q[1][0].diffuse, 0xcc7f7f7fu);  // bar
-    EXPECT_GT(q[1][0].x, q[0][0].x);
+    EXPECT_NEAR(q[0][1].x - q[0][0].x, 0.008f * 800.0f, 0.1f);
+    EXPECT_NEAR(q[1][1].x - q[1][0].x, 0.004f * 800.0f, 0.1f);
 }
 
 // Arrow items of modes 1 to 4 point left, right, up and down: the art points right, so
-// its tip is the texture's right edge (u 0.99).
+// its tip is the texture's right edge (u 0.99). Away from the pointer they show the unlit art.
 TEST_F(PageRenderTest, ArrowModesPointTheirWays) {
+    std::vector<u8> off = TEST_Bmp24(2, 2, 90, 90, 90), on = TEST_Bmp24(2, 2, 255, 255, 255);
+    const i32 unlit = TEX_Load("TEX_ARROWOFF", off.data(), u32(off.size()));
+    ASSERT_NE(unlit, 0);
+    ASSERT_NE(TEX_Load("TEX_ARROWON", on.data(), u32(on.size())), 0);
     // TXT "text" x y halfW halfH angle r g b mode sizeX sizeY align buttonId font
     for (i32 mode = 1; mode <= 4; ++mode) {
         Page("TXT \"\" 0.5 0.5 0.02 0.03 0 1 1 1 " + std::to_string(mode) + " 0.15 0.15 67 7 0\n");
@@ -447,6 +457,7 @@ TEST_F(PageRenderTest, ArrowModesPointTheirWays) {
         PAG_Run(0);
         std::vector<std::vector<ScreenVertex>> q = Quads();
         ASSERT_EQ(q.size(), 1u) << mode;
+        EXPECT_EQ(dev.textures[0], TEX_GetTexture(unlit)) << mode;
         f32 tipX = 0.0f, tipY = 0.0f, tailX = 0.0f, tailY = 0.0f;
         for (const ScreenVertex& v : q[0]) {
             (v.u > 0.5f ? tipX : tailX) += v.x;
