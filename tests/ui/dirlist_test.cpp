@@ -375,6 +375,16 @@ TEST_F(ListBoxTest, RowIconsShowTheirEntrysPicture) {
     EXPECT_FLOAT_EQ(icon->vEnd, 1.0f);
 }
 
+// A press on the track below the thumb neither grabs it nor scrolls.
+TEST_F(ListBoxTest, PressOnTheTrackBelowTheThumbDoesNotGrabIt) {
+    Fill(20);
+    Frame(0.0f, 0.0f);
+    const PagePictureItem* thumb = Picture("slider");
+    Frame(thumb->x, thumb->y + 2.0f * thumb->halfH, true);
+    EXPECT_EQ(g_DirList.dragging, 0);
+    EXPECT_EQ(g_DirList.top, 0);
+}
+
 // The scroll bar's thumb shows its resting, lit and held rows of art.
 TEST_F(ListBoxTest, SliderThumbLightsUnderThePointerAndWhileHeld) {
     Fill(20);

@@ -158,6 +158,20 @@ TEST_F(PageRenderTest, GlowBrightensAndGrowsTheButtonPicture) {
     g_Time.gameClock = savedClock;
 }
 
+// A page's check box takes its size from the item's width scale.
+TEST_F(PageRenderTest, PageCheckBoxIsSizedByItsItemsWidthScale) {
+    for (f32 size : {0.5f, 1.0f}) {
+        // TXT "text" x y halfW halfH angle r g b mode sizeX sizeY align buttonId font
+        Page("TXT \"\" 0.5 0.5 0.03 0.035 0 1 1 1 0 " + std::to_string(size) + " 2 67 -3 0\n");
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_EQ(q.size(), 1u) << size;
+        EXPECT_NEAR(q[0][1].x - q[0][0].x, 2.0f * 0.085f * size * 800.0f, 0.1f) << size;
+    }
+}
+
 TEST_F(PageRenderTest, CheckBoxShowsItsTickInTheLowerQuarter) {
     i32 on = 1;
     UI_BeginFrame();
