@@ -117,6 +117,7 @@ TEST_F(PageStoreTest, StylesApplyByPrefixedNames) {
     EXPECT_FLOAT_EQ(a->sizeY, 2.5f);
     EXPECT_FLOAT_EQ(a->r, 1.0f);
     EXPECT_FLOAT_EQ(a->g, 0.0f);
+    EXPECT_FLOAT_EQ(a->b, 0.0f);
     EXPECT_EQ(a->font, 2);
     EXPECT_EQ(a->blend, 2);
     EXPECT_EQ(a->mode, 3);

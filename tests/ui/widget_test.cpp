@@ -83,7 +83,7 @@ TEST_F(WidgetTest, AHeldPressFromAnotherButtonLeavesAButtonAlone) {
     EXPECT_EQ(g_widgets.clickedValue, 0);
 }
 
-// A name typed past the box's edge is cut there.
+// A name typed past the box's edge is cut there, the caret staying at its end.
 TEST_F(WidgetTest, TypingStopsAtTheEdgeOfTheBox) {
     const char glyphs[] =
         "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n97, 10, 10, 0, 5, 10, 0, 10, 0\n"
@@ -103,10 +103,13 @@ TEST_F(WidgetTest, TypingStopsAtTheEdgeOfTheBox) {
         Type(u'a');
         UI_EditBox(text, 64, 0.5f, 0.5f, 0.1f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
     }
+    Frame(0.5f, 0.5f, false);  // no key: the last letter typed is cut
+    UI_EditBox(text, 64, 0.5f, 0.5f, 0.1f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
     TXT_Measure(text, 1.0f, 1.0f, &full, nullptr, nullptr, 0);
     const size_t length = std::u16string(text).size();
     EXPECT_GT(length, 0u);
     EXPECT_LT(length, 60u);
+    EXPECT_EQ(g_widgets.cursor, i32(length));  // the caret stays at the end, shown
     EXPECT_LE(full, 2.0f * (0.1f - 0.01f));
     TXT_FreeFont(f);
 }
@@ -208,6 +211,8 @@ TEST_F(WidgetTest, InactiveAndDisabledWidgetsIgnoreTheMouse) {
     f32 volume = 0.2f;
     UI_Slider(&volume, "S", 0.5f, 0.5f, 0.2f, 0);
     EXPECT_EQ(volume, 0.2f);
+    UI_TextButton(nullptr, 5, "A", 0.5f, 0.5f, 0.2f, 0);
+    EXPECT_EQ(g_widgets.activeId, -1);  // the press did not start on it
     EXPECT_EQ(g_Mouse.leftPressed, 1);
     EXPECT_EQ(g_widgets.clickedValue, 0);
     EXPECT_EQ(g_widgets.hoveredNow, 0);
