@@ -158,6 +158,7 @@ TEST(DirList, DrivesAreTheHomeFolderAndTheRoot) {
     ASSERT_GE(g_DirList.count, 1);
     for (i32 i = 0; i < g_DirList.count; ++i) {
         EXPECT_STREQ(g_DirList.entries[i].icon, "icon_drive");
+        EXPECT_EQ(g_DirList.entries[i].selectable, 1);  // a drive is opened like a folder
         EXPECT_NE(LIST_DriveRoot(g_DirList.entries[i].name), nullptr);
     }
     const DirEntry& last = g_DirList.entries[g_DirList.count - 1];
@@ -230,6 +231,10 @@ TEST_F(ListBoxTest, LayoutSpacesRowsAndIconsEvenly) {
     EXPECT_EQ(Picture("icon_dir")->hidden, 1);
     EXPECT_FLOAT_EQ(g_DirList.listLeft, 0.2f);
     EXPECT_FLOAT_EQ(g_DirList.rowHalfHeight, 0.04f);
+    // Every row is printed in the first row's font.
+    Row(0)->font = 3;
+    LIST_Reset(2);
+    for (int n = 1; n < 5; ++n) EXPECT_EQ(Row(n)->font, 3) << n;
 }
 
 TEST_F(ListBoxTest, FewerEntriesThanRowsHideTheRestAndTheSlider) {
@@ -248,11 +253,15 @@ TEST_F(ListBoxTest, ClickSelectsAndDoubleClickReports) {
     Fill(3);
     Frame(0.5f, 0.4f);
     EXPECT_FLOAT_EQ(Row(1)->r, 0.45f);
+    EXPECT_FLOAT_EQ(Row(1)->g, 0.4f);
+    EXPECT_FLOAT_EQ(Row(1)->b, 0.3f);
     EXPECT_FALSE(Frame(0.5f, 0.4f, true));
     EXPECT_EQ(std::u16string(g_DirList.selectedName), u"dir01");
     EXPECT_STREQ(g_DirList.selectedIcon, "icon_dir");
     Frame(0.5f, 0.4f);
     EXPECT_FLOAT_EQ(Row(1)->r, 0.7f);
+    EXPECT_FLOAT_EQ(Row(1)->g, 0.6f);
+    EXPECT_FLOAT_EQ(Row(1)->b, 0.4f);
     EXPECT_TRUE(Frame(0.5f, 0.4f, true, true));
     // Outside the box's x range nothing is hovered.
     EXPECT_FALSE(Frame(0.9f, 0.4f, false, true));
@@ -287,6 +296,7 @@ TEST_F(ListBoxTest, WheelAndDraggingTheSliderScroll) {
     EXPECT_EQ(g_DirList.dragging, 1);
     Frame(0.85f, 0.95f, true);
     EXPECT_EQ(g_DirList.top, 15);
+    EXPECT_FLOAT_EQ(Picture("slider")->y, 0.75f - 0.045f);  // held at the end of its travel
     EXPECT_EQ(std::u16string(Row(4)->text), u"dir19");
     Frame(0.5f, 0.5f, true);  // still dragging, the pointer over a row: no row answers
     for (int n = 0; n < 5; ++n) EXPECT_FLOAT_EQ(Row(n)->r, 0.3f) << n;
@@ -347,6 +357,50 @@ TEST_F(ListBoxTest, OneRowAndZeroTravelStayFinite) {
     EXPECT_FALSE(std::isnan(Picture("slider")->y));
     EXPECT_GE(g_DirList.top, 0);
     EXPECT_LE(g_DirList.top, 4);
+}
+
+// A row's icon shows the picture named by its entry.
+TEST_F(ListBoxTest, RowIconsShowTheirEntrysPicture) {
+    Picture("icon_back")->texture = 41;
+    Picture("icon_dir")->texture = 42;
+    Fill(2);
+    Frame(0.0f, 0.0f);
+    EXPECT_EQ(Picture("icon0")->texture, 41);
+    EXPECT_EQ(Picture("icon1")->texture, 42);
+    // and the part of the texture the template shows: u 0.5 to 1, v 0.5 to 1 for a folder
+    const PagePictureItem* icon = Picture("icon1");
+    EXPECT_FLOAT_EQ(icon->uStart, 0.5f);
+    EXPECT_FLOAT_EQ(icon->vStart, 0.5f);
+    EXPECT_FLOAT_EQ(icon->uEnd, 1.0f);
+    EXPECT_FLOAT_EQ(icon->vEnd, 1.0f);
+}
+
+// A press on the track below the thumb neither grabs it nor scrolls.
+TEST_F(ListBoxTest, PressOnTheTrackBelowTheThumbDoesNotGrabIt) {
+    Fill(20);
+    Frame(0.0f, 0.0f);
+    const PagePictureItem* thumb = Picture("slider");
+    Frame(thumb->x, thumb->y + 2.0f * thumb->halfH, true);
+    EXPECT_EQ(g_DirList.dragging, 0);
+    EXPECT_EQ(g_DirList.top, 0);
+}
+
+// The scroll bar's thumb shows its resting, lit and held rows of art.
+TEST_F(ListBoxTest, SliderThumbLightsUnderThePointerAndWhileHeld) {
+    Fill(20);
+    Frame(0.0f, 0.0f);
+    const PagePictureItem* thumb = Picture("slider");
+    const f32 x = thumb->x, y = thumb->y;
+    struct Case {
+        f32 mouseX;
+        bool left;
+        f32 vStart;
+    } cases[] = {{0.0f, false, 0.0f}, {x, false, 0.33f}, {x, true, 0.66f}};
+    for (const Case& c : cases) {
+        Frame(c.mouseX, y, c.left);
+        EXPECT_FLOAT_EQ(thumb->vStart, c.vStart) << c.mouseX << " " << c.left;
+        EXPECT_FLOAT_EQ(thumb->vEnd, c.vStart + 0.33f) << c.mouseX << " " << c.left;
+    }
 }
 
 }  // namespace

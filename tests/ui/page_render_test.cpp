@@ -75,36 +75,67 @@ TEST_F(PageRenderTest, EmptyPageDrawsNothing) {
 
 TEST_F(PageRenderTest, PanelsDrawTheirPieces) {
     // A window panel: background, two edges, two sides and four corners; a plain panel:
-    // border and inside.
+    // border and inside. Both fade with the page.
     Page("PIC \"dialog\" 0.5 0.5 0.2 0.2\nPIC \"simple\" 0.5 0.5 0.2 0.2\n");
     UI_BeginFrame();
+    PAG_SetAlpha(0.5f);
     PAG_DrawPictures(0);
     std::vector<std::vector<ScreenVertex>> q = Quads();
     ASSERT_EQ(q.size(), 11u);
+    for (size_t i = 0; i < q.size(); ++i) EXPECT_EQ(Alpha(q[i][0]), 127u) << i;  // every piece fades
     // The plain panel's border is grown by 0.002 across: 0.298 x 800 = 238.4 pixels.
     EXPECT_NEAR(q[9][0].x, 238.4f, 0.01f);
+    // The window's background art repeats at a fixed size on the screen, not stretched.
+    EXPECT_NEAR(q[0][0].u, 0.3f * 3.5f, 1e-4f);
+    EXPECT_NEAR(q[0][0].v, 0.3f * 2.625f, 1e-4f);
+    EXPECT_NEAR(q[0][3].u, 0.7f * 3.5f, 1e-4f);
+    // The edge art's outer side (v 0) faces out: the bottom edge is the top one turned
+    // over, and the right side the left one.
+    EXPECT_FLOAT_EQ(q[1][0].v, 0.0f);
+    EXPECT_FLOAT_EQ(q[2][0].v, 0.5f);
+    EXPECT_FLOAT_EQ(q[2][3].v, 0.0f);
+    EXPECT_FLOAT_EQ(q[3][0].v, 0.0f);  // left side, its outer edge
+    EXPECT_FLOAT_EQ(q[3][1].v, 0.5f);
+    EXPECT_FLOAT_EQ(q[4][0].v, 0.5f);  // right side, its inner edge
+    EXPECT_FLOAT_EQ(q[4][1].v, 0.0f);
     EXPECT_EQ(Red(q[9][0]), 76u);  // grey 0.3
     EXPECT_EQ(Red(q[10][0]), 0u);  // black inside
 }
 
+// A faded page fades a plain picture's alpha and a blended one's colour; a glowing button
+// picture stays. Each picture is drawn in its own blend.
 TEST_F(PageRenderTest, FadedPageFadesPlainPicturesButNotGlowingOnes) {
     // PIC "t" x y halfW halfH u0 v0 u1 v1 r g b blend angle layer effect spin buttonId
     Page("PIC \"TEX_FX_WHITE\" 0.2 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0 0 0 0 0\n"
-         "PIC \"TEX_FX_WHITE\" 0.7 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0 0 0 0 3\n");
+         "PIC \"TEX_FX_WHITE\" 0.7 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0 0 0 0 3\n"
+         "PIC \"TEX_FX_WHITE\" 0.2 0.8 0.1 0.1 0 0 1 1 1 1 1 2 0 0 0 0 0\n");
     g_Mouse.x = g_Mouse.y = 0.0f;
     UI_BeginFrame();
     PAG_SetAlpha(0.5f);
     PAG_Run(0);
     std::vector<std::vector<ScreenVertex>> q = Quads();
-    ASSERT_EQ(q.size(), 2u);
+    ASSERT_EQ(q.size(), 3u);
     EXPECT_EQ(Alpha(q[0][0]), 127u);
     EXPECT_EQ(Alpha(q[1][0]), 255u);
     EXPECT_EQ(Red(q[1][0]), u32(255 * 0.7f));  // no glow: k = 0.7
+    EXPECT_EQ(q[2][0].diffuse, 0xff7f7f7fu);
+    // Each is drawn in its own blend: the plain ones alpha-blended, the third added.
+    std::vector<u32> dest;
+    u32 now = 0;
+    for (const RecordedCall& c : dev.calls) {
+        if (c.name == "SetRenderState" && c.a == D3DRS_DESTBLEND) now = c.b;
+        if (c.name == "DrawPrimitiveUP") dest.push_back(now);
+    }
+    ASSERT_EQ(dest.size(), 3u);
+    EXPECT_NE(dest[0], u32(D3DBLEND_ONE));
+    EXPECT_EQ(dest[2], u32(D3DBLEND_ONE));
 }
 
 TEST_F(PageRenderTest, GlowBrightensAndGrowsTheButtonPicture) {
-    Page("PIC \"TEX_FX_WHITE\" 0.5 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0 0 0 0 3\n");
+    Page("PIC \"TEX_FX_WHITE\" 0.5 0.5 0.1 0.1 0 0 1 1 1 0.5 0.25 -1 0 0 0 0 3\n");
     g_Mouse.x = g_Mouse.y = 0.5f;
+    const f32 savedClock = g_Time.gameClock;
+    g_Time.gameClock = 0.0f;  // the wobble at its widest
     for (int i = 0; i < 100; ++i) {
         dev.ClearLog();
         UI_BeginFrame();
@@ -114,12 +145,31 @@ TEST_F(PageRenderTest, GlowBrightensAndGrowsTheButtonPicture) {
     EXPECT_NEAR(glow, 0.4f, 0.01f);
     std::vector<std::vector<ScreenVertex>> q = Quads();
     ASSERT_EQ(q.size(), 1u);
-    EXPECT_EQ(Red(q[0][0]), u32(255 * (0.7f + 0.5f * glow)));
+    const f32 k = 0.7f + 0.5f * glow;  // each of the picture's own colours brightened
+    EXPECT_EQ(Red(q[0][0]), u32(255 * k));
+    EXPECT_EQ((q[0][0].diffuse >> 8) & 0xff, u32(255 * 0.5f * k));
+    EXPECT_EQ(q[0][0].diffuse & 0xff, u32(255 * 0.25f * k));
     // Scaled by 1 + 0.3 x glow about the centre (and turned a little).
     f32 dx = q[0][3].x - q[0][0].x, dy = q[0][3].y - q[0][0].y;
     f32 diagonal = std::sqrt(dx * dx + dy * dy);
     f32 plain = std::sqrt(160.0f * 160.0f + 120.0f * 120.0f);
     EXPECT_NEAR(diagonal / plain, 1.0f + 0.3f * glow, 0.01f);
+    EXPECT_NEAR(std::atan2(q[0][1].y - q[0][0].y, q[0][1].x - q[0][0].x), 0.2f * glow, 1e-3f);
+    g_Time.gameClock = savedClock;
+}
+
+// A page's check box takes its size from the item's width scale.
+TEST_F(PageRenderTest, PageCheckBoxIsSizedByItsItemsWidthScale) {
+    for (f32 size : {0.5f, 1.0f}) {
+        // TXT "text" x y halfW halfH angle r g b mode sizeX sizeY align buttonId font
+        Page("TXT \"\" 0.5 0.5 0.03 0.035 0 1 1 1 0 " + std::to_string(size) + " 2 67 -3 0\n");
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_EQ(q.size(), 1u) << size;
+        EXPECT_NEAR(q[0][1].x - q[0][0].x, 2.0f * 0.085f * size * 800.0f, 0.1f) << size;
+    }
 }
 
 TEST_F(PageRenderTest, CheckBoxShowsItsTickInTheLowerQuarter) {
@@ -294,7 +344,7 @@ TEST_F(PageRenderTest, OnlyAPasswordBoxOnAPageIsMasked) {
     TXT_FreeFont(font);
 }
 
-// The tooltip stays unseen until the mouse has rested 0.8 s over its widget.
+// The tooltip stays unseen until the mouse has rested 0.8 s over its widget, then fades in.
 TEST_F(PageRenderTest, TooltipIsDrawnOnlyAfterTheMouseRests) {
     FontRecord* font = TXT_Font(0);
     TXT_FreeFont(font);
@@ -312,8 +362,17 @@ TEST_F(PageRenderTest, TooltipIsDrawnOnlyAfterTheMouseRests) {
         }
         return dev.Count("DrawPrimitiveUP");
     };
+    auto alpha = [&] {
+        u32 a = 0;
+        for (const auto& q : Quads()) a = std::max(a, Alpha(q[0]));
+        return a;
+    };
     EXPECT_EQ(rest(35), 0u);  // 0.7 s
-    EXPECT_GT(rest(15), 0u);  // 1.0 s
+    EXPECT_GT(rest(10), 0u);  // 0.9 s: fading in
+    EXPECT_GT(alpha(), 50u);
+    EXPECT_LT(alpha(), 200u);
+    EXPECT_GT(rest(10), 0u);  // past 1 s: all there
+    EXPECT_GT(alpha(), 250u);
     TXT_FreeFont(font);
 }
 
@@ -369,14 +428,15 @@ TEST_F(PageRenderTest, TooltipStandsBesideThePointerAndOnTheScreen) {
                 EXPECT_LE(v.y, 0.99f * 600.0f + 0.5f) << at.first << ", " << at.second;
                 if (at.first == 0.5f && at.second == 0.5f) {
                     EXPECT_GT(v.x, 400.0f);
-                    EXPECT_GT(v.y, 300.0f);
+                    EXPECT_GT(v.y, 300.0f + 0.04f * 600.0f);  // clear of the pointer's arrow
                 }
             }
     }
     TXT_FreeFont(font);
 }
 
-// The caret shows in the first half of its blink and not in the second.
+// The caret shows in the first half of its blink and not in the second: a thin grey bar in
+// a black outline.
 TEST_F(PageRenderTest, CaretBlinks) {
     char16_t text[16] = u"";
     auto quads = [&](f32 blink) {
@@ -387,12 +447,21 @@ TEST_F(PageRenderTest, CaretBlinks) {
         return Quads().size();
     };
     EXPECT_EQ(quads(0.1f), 0u);
-    EXPECT_EQ(quads(0.3f), 2u);
+    ASSERT_EQ(quads(0.3f), 2u);
+    const std::vector<std::vector<ScreenVertex>> q = Quads();
+    EXPECT_EQ(q[0][0].diffuse, 0xcc000000u);  // outline
+    EXPECT_EQ(q[1][0].diffuse, 0xcc7f7f7fu);  // bar
+    EXPECT_NEAR(q[0][1].x - q[0][0].x, 0.008f * 800.0f, 0.1f);
+    EXPECT_NEAR(q[1][1].x - q[1][0].x, 0.004f * 800.0f, 0.1f);
 }
 
 // Arrow items of modes 1 to 4 point left, right, up and down: the art points right, so
-// its tip is the texture's right edge (u 0.99).
+// its tip is the texture's right edge (u 0.99). Away from the pointer they show the unlit art.
 TEST_F(PageRenderTest, ArrowModesPointTheirWays) {
+    std::vector<u8> off = TEST_Bmp24(2, 2, 90, 90, 90), on = TEST_Bmp24(2, 2, 255, 255, 255);
+    const i32 unlit = TEX_Load("TEX_ARROWOFF", off.data(), u32(off.size()));
+    ASSERT_NE(unlit, 0);
+    ASSERT_NE(TEX_Load("TEX_ARROWON", on.data(), u32(on.size())), 0);
     // TXT "text" x y halfW halfH angle r g b mode sizeX sizeY align buttonId font
     for (i32 mode = 1; mode <= 4; ++mode) {
         Page("TXT \"\" 0.5 0.5 0.02 0.03 0 1 1 1 " + std::to_string(mode) + " 0.15 0.15 67 7 0\n");
@@ -402,6 +471,7 @@ TEST_F(PageRenderTest, ArrowModesPointTheirWays) {
         PAG_Run(0);
         std::vector<std::vector<ScreenVertex>> q = Quads();
         ASSERT_EQ(q.size(), 1u) << mode;
+        EXPECT_EQ(dev.textures[0], TEX_GetTexture(unlit)) << mode;
         f32 tipX = 0.0f, tipY = 0.0f, tailX = 0.0f, tailY = 0.0f;
         for (const ScreenVertex& v : q[0]) {
             (v.u > 0.5f ? tipX : tailX) += v.x;
@@ -414,10 +484,11 @@ TEST_F(PageRenderTest, ArrowModesPointTheirWays) {
     }
 }
 
-// A page's widgets fade with the page and lean with their item.
+// A page's widgets fade with the page and lean with their item: a button's bar, an arrow.
 TEST_F(PageRenderTest, PageWidgetsFadeAndLeanWithTheirItems) {
     for (f32 angle : {0.0f, 0.3f}) {
-        Page("TXT \"\" 0.5 0.5 0.1 0.05 " + std::to_string(angle) + " 1 1 1 0 1 1 67 4 0\n");
+        Page("TXT \"\" 0.5 0.5 0.1 0.05 " + std::to_string(angle) + " 1 1 1 0 1 1 67 4 0\n" +
+             "TXT \"\" 0.5 0.8 0.02 0.03 " + std::to_string(angle) + " 1 1 1 2 0.06 0.06 67 7 0\n");
         g_Mouse.x = g_Mouse.y = 0.0f;
         dev.ClearLog();
         UI_BeginFrame();
@@ -426,8 +497,11 @@ TEST_F(PageRenderTest, PageWidgetsFadeAndLeanWithTheirItems) {
         std::vector<std::vector<ScreenVertex>> q = Quads();
         ASSERT_GE(q.size(), 3u);
         EXPECT_EQ(Alpha(q[0][0]), 127u) << angle;  // the bar's first piece
-        const bool level = std::fabs(q[1][0].y - q[1][1].y) < 1e-3f && std::fabs(q[1][0].y - q[1][3].y) > 1e-3f;
-        EXPECT_EQ(level, angle == 0.0f) << angle;
+        auto level = [](const std::vector<ScreenVertex>& v) {
+            return std::fabs(v[0].y - v[1].y) < 1e-3f && std::fabs(v[0].y - v[3].y) > 1e-3f;
+        };
+        EXPECT_EQ(level(q[1]), angle == 0.0f) << angle;
+        EXPECT_EQ(level(q.back()), angle == 0.0f) << "arrow " << angle;
     }
 }
 
@@ -476,7 +550,7 @@ TEST_F(PageRenderTest, LabelsTakeTheirFontAndInactiveLabelsAreDimmed) {
 }
 
 // Widgets fade with the page: the slider's fill and the check box darken, an arrow grows
-// transparent; an inactive button's bar is greyed.
+// transparent; an inactive button's bar and an inactive arrow are greyed.
 TEST_F(PageRenderTest, WidgetsFadeWithThePageAndGreyWhenInactive) {
     for (f32 alpha : {1.0f, 0.5f}) {
         SCOPED_TRACE(alpha);
@@ -505,12 +579,16 @@ TEST_F(PageRenderTest, WidgetsFadeWithThePageAndGreyWhenInactive) {
         UI_BeginFrame();
         UI_SetInactive(inactive, 0);
         UI_TextButton(nullptr, 1, "", 0.5f, 0.5f, 0.2f, 0);
+        UI_SetInactive(inactive, 0);
+        UI_ImageButton(nullptr, 2, 6, 5, 0.5f, 0.8f, 0.06f, -1.0f, 0, 0, 0);
         UI_SetInactive(0, 0);
         EXPECT_EQ(Red(Quads().at(0)[0]), u32(255 * (inactive ? 0.35f : 0.5f))) << int(inactive);
+        EXPECT_EQ(Red(Quads().at(3)[0]), u32(255 * (inactive ? 0.3f : 0.5f))) << int(inactive);
     }
 }
 
-// The caret stands at the cursor, which Home takes to the start of the text.
+// The caret stands at the cursor, which Home takes to the start of the text, as high as
+// most of a line.
 TEST_F(PageRenderTest, CaretStandsAtTheCursor) {
     FontRecord* font = TXT_Font(0);
     TXT_FreeFont(font);
@@ -519,7 +597,7 @@ TEST_F(PageRenderTest, CaretStandsAtTheCursor) {
     font->lineHeight = 0.1f;
     TXT_SetFont(0);
     char16_t text[16] = u"aaa";
-    auto caretX = [&](bool home) {
+    auto caret = [&](bool home) {
         dev.ClearLog();
         UI_BeginFrame();
         g_widgets.caretBlink = 0.3f;
@@ -529,19 +607,24 @@ TEST_F(PageRenderTest, CaretStandsAtTheCursor) {
         g_Keys.pressed[VK_HOME] = 0;
         g_Keys.lastKey = 0;
         for (const auto& q : Quads())
-            if (q[0].u == 0.0f) return q[0].x;  // the caret's plain quad; glyphs start at u 0.1
-        return -1.0f;
+            if (q[0].u == 0.0f) return q;  // the caret's plain quad; glyphs start at u 0.1
+        return std::vector<ScreenVertex>(4, ScreenVertex{});
     };
-    const f32 end = caretX(false);
-    caretX(true);  // drawn before the key moves the cursor
-    const f32 start = caretX(false);
+    const std::vector<ScreenVertex> atEnd = caret(false);
+    caret(true);  // drawn before the key moves the cursor
+    const f32 end = atEnd[0].x, start = caret(false)[0].x;
     ASSERT_GT(end, 0.0f);
     ASSERT_GT(start, 0.0f);
     EXPECT_LT(start, end - 1.0f);
+    // It stands four fifths of a line high.
+    f32 line = 0.0f;
+    TXT_Measure(u"PpQq", 0.02f, 1.0f, nullptr, &line, nullptr);
+    ASSERT_GT(line, 0.0f);
+    EXPECT_NEAR(atEnd[2].y - atEnd[0].y, 0.8f * line * 600.0f, 0.5f);
     TXT_FreeFont(font);
 }
 
-// A pressed button's label darkens; a label leans with its item.
+// A pressed button's label darkens; a label, a button's too, leans with its item.
 TEST_F(PageRenderTest, LabelsDarkenWhilePressedAndLeanWithTheirItems) {
     FontRecord* font = TXT_Font(0);
     TXT_FreeFont(font);
@@ -564,15 +647,17 @@ TEST_F(PageRenderTest, LabelsDarkenWhilePressedAndLeanWithTheirItems) {
         EXPECT_EQ(Red(glyph()[0]), u32(255 * (left ? 0.4f : 0.5f))) << left;
     }
     g_Mouse = {};
-    for (f32 angle : {0.0f, 0.3f}) {
-        Page("TXT \"a\" 0.5 0.5 0.1 0.05 " + std::to_string(angle) + " 1 1 1 0 0.02 1 67 0 0\n");
-        dev.ClearLog();
-        UI_BeginFrame();
-        PAG_Run(0);
-        const std::vector<ScreenVertex> g = glyph();
-        ASSERT_EQ(g.size(), 4u);
-        EXPECT_EQ(std::fabs(g[0].y - g[1].y) < 1e-3f, angle == 0.0f) << angle;
-    }
+    for (i32 buttonId : {0, 4})
+        for (f32 angle : {0.0f, 0.3f}) {
+            Page("TXT \"a\" 0.5 0.5 0.1 0.05 " + std::to_string(angle) + " 1 1 1 0 0.02 1 67 " +
+                 std::to_string(buttonId) + " 0\n");
+            dev.ClearLog();
+            UI_BeginFrame();
+            PAG_Run(0);
+            const std::vector<ScreenVertex> g = glyph();
+            ASSERT_EQ(g.size(), 4u) << buttonId;
+            EXPECT_EQ(std::fabs(g[0].y - g[1].y) < 1e-3f, angle == 0.0f) << "item " << buttonId << " angle " << angle;
+        }
     TXT_FreeFont(font);
 }
 
@@ -627,6 +712,160 @@ TEST_F(PageRenderTest, NameBoxCentresItsTextAndPicturesShowTheirPart) {
     EXPECT_FLOAT_EQ(u1, 1.0f);
     EXPECT_FLOAT_EQ(v0, 0.0f);
     EXPECT_FLOAT_EQ(v1, 0.5f);
+}
+
+// A page label is printed in its item's colour and alpha and fades with the page; a blended
+// label's colour fades too, and so does an edit box's.
+TEST_F(PageRenderTest, LabelsTakeTheirItemsColour) {
+    FontRecord* font = UseFixtureFont();
+    ASSERT_FALSE(HasFailure());
+    struct Case {
+        i32 buttonId, blend;
+        f32 alpha;  // the item's own
+        u32 argb;
+    } cases[] = {{0, -1, 1.0f, 0x7fff7f3f},
+                 {0, 2, 1.0f, 0x7f7f3f1f},
+                 {PAG_ROLE_EDITBOX, -1, 1.0f, 0x7f7f3f1f},
+                 {0, -1, 0.5f, 0x3fff7f3f}};
+    for (const Case& c : cases) {
+        // TXT "text" x y halfW halfH angle r g b mode sizeX sizeY align buttonId font
+        Page("TXT \"a\" 0.5 0.5 0.1 0.05 0 1 0.5 0.25 0 0.02 1 67 " + std::to_string(c.buttonId) +
+             " 0\nBLE " + std::to_string(c.blend) + "\nALP " + std::to_string(c.alpha) + "\n");
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_SetAlpha(0.5f);
+        PAG_Run(0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_EQ(q.size(), 1u) << c.buttonId << " blend " << c.blend;
+        EXPECT_EQ(q[0][0].diffuse, c.argb) << std::hex << q[0][0].diffuse << std::dec << " item " << c.buttonId
+                                           << " blend " << c.blend;
+    }
+    TXT_FreeFont(font);
+}
+
+// A spinning picture turns at its speed on the page clock; a still one keeps its angle.
+TEST_F(PageRenderTest, SpinningPicturesTurnWithThePageClock) {
+    // PIC "t" x y halfW halfH u0 v0 u1 v1 r g b blend angle layer effect spin buttonId
+    Page("PIC \"TEX_FX_WHITE\" 0.3 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0.2 0 1 2 0\n"
+         "PIC \"TEX_FX_WHITE\" 0.7 0.5 0.1 0.1 0 0 1 1 1 1 1 -1 0.2 0 0 2 0\n");
+    auto turns = [&] {
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        std::vector<f32> out;
+        for (const auto& q : Quads()) out.push_back(std::atan2(q[1].y - q[0].y, q[1].x - q[0].x));
+        return out;
+    };
+    const std::vector<f32> before = turns();
+    for (int i = 0; i < 10; ++i) PAG_AdvanceClock();  // 0.2 s
+    const std::vector<f32> after = turns();
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_NEAR(before[0], 0.2f, 1e-3f);
+    EXPECT_NEAR(before[1], 0.2f, 1e-3f);
+    EXPECT_NEAR(after[0] - before[0], 0.4f, 1e-3f);
+    EXPECT_NEAR(after[1], before[1], 1e-5f);
+}
+
+// A tooltip of two lines centres the shorter under the longer.
+TEST_F(PageRenderTest, TooltipCentresItsLines) {
+    FontRecord* font = UseFixtureFont();
+    ASSERT_FALSE(HasFailure());
+    g_Mouse.x = g_Mouse.y = 0.3f;
+    for (int i = 0; i < 60; ++i) {
+        UI_BeginFrame();
+        TOOLTIP_Set(u"aaaa~~a");
+        UI_TextButton(nullptr, 1, "", 0.3f, 0.3f, 0.2f, 0);
+        dev.ClearLog();
+        TOOLTIP_Draw();
+    }
+    std::vector<f32> top, bottom;  // the glyphs' centres on each line
+    f32 firstY = -1.0f;
+    for (const auto& q : Quads()) {
+        if (std::fabs(q[0].u - 0.1f) > 1e-4f) continue;
+        if (firstY < 0.0f) firstY = q[0].y;
+        (std::fabs(q[0].y - firstY) < 1e-3f ? top : bottom).push_back((q[0].x + q[1].x) * 0.5f);
+    }
+    ASSERT_EQ(top.size(), 4u);
+    ASSERT_EQ(bottom.size(), 1u);
+    EXPECT_NEAR(bottom[0], (top.front() + top.back()) * 0.5f, 0.5f);
+    TXT_FreeFont(font);
+}
+
+// A label stands centred on its point, in grey.
+TEST_F(PageRenderTest, LabelIsCentredOnItsPoint) {
+    FontRecord* font = UseFixtureFont();
+    ASSERT_FALSE(HasFailure());
+    const f32 x = 0.3f;
+    UI_BeginFrame();
+    UI_Label("a", x, 0.5f);
+    std::vector<std::vector<ScreenVertex>> q = Quads();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_NEAR((q[0][0].x + q[0][1].x) * 0.5f, x * 800.0f, 0.5f);
+    EXPECT_EQ(q[0][0].diffuse & 0xffffff, 0x7f7f7fu);  // grey
+    TXT_FreeFont(font);
+}
+
+// A tooltip's frame casts a faint shadow below and right of it.
+TEST_F(PageRenderTest, TooltipFrameCastsAFaintShadow) {
+    FontRecord* font = UseFixtureFont();
+    ASSERT_FALSE(HasFailure());
+    UI_InstallTextHooks();
+    g_Mouse.x = g_Mouse.y = 0.3f;
+    for (int i = 0; i < 60; ++i) {
+        UI_BeginFrame();
+        TOOLTIP_Set(u"a");
+        UI_TextButton(nullptr, 1, "", 0.3f, 0.3f, 0.2f, 0);
+        dev.ClearLog();
+        TOOLTIP_Draw();
+    }
+    TXT_SetHooks(TextHooks{});
+    std::vector<std::vector<ScreenVertex>> frame;  // plain quads: the glyph starts at u 0.1
+    for (const auto& q : Quads())
+        if (q[0].u == 0.0f) frame.push_back(q);
+    ASSERT_EQ(frame.size(), 3u);
+    const std::vector<ScreenVertex>& shadow = frame[0];
+    const std::vector<ScreenVertex>& border = frame[1];
+    EXPECT_GT(Alpha(border[0]), 250u);  // shown in full
+    EXPECT_NEAR(f32(Alpha(shadow[0])), 0.25f * f32(Alpha(border[0])), 1.0f);
+    EXPECT_EQ(Red(shadow[0]), 0u);
+    EXPECT_GT(shadow[0].x, border[0].x);
+    EXPECT_GT(shadow[0].y, border[0].y);
+    // The frame hugs its text, with a margin of 0.005 each side.
+    std::vector<ScreenVertex> glyph;
+    for (const auto& q : Quads())
+        if (std::fabs(q[0].u - 0.1f) < 1e-4f) glyph = q;
+    ASSERT_EQ(glyph.size(), 4u);
+    const std::vector<ScreenVertex>& inside = frame[2];
+    EXPECT_NEAR(glyph[0].x - inside[0].x, 0.005f * 800.0f, 0.5f);
+    EXPECT_NEAR(inside[1].x - glyph[1].x, 0.005f * 800.0f, 0.5f);
+    TXT_FreeFont(font);
+}
+
+// A label moves as its item's effect says; a plain one stands still and level.
+TEST_F(PageRenderTest, LabelsShowTheirItemsEffect) {
+    FontRecord* font = UseFixtureFont();
+    ASSERT_FALSE(HasFailure());
+    const f32 savedClock = g_Time.realClock;
+    g_Time.realClock = 0.0f;  // the wobble at its widest
+    std::vector<ScreenVertex> plain;
+    for (i32 mode : {TXT_EFFECT_NONE, TXT_EFFECT_WOBBLE}) {
+        Page("TXT \"a\" 0.5 0.5 0.1 0.05 0 1 1 1 " + std::to_string(mode) + " 0.2 1 67 0 0\n");
+        dev.ClearLog();
+        UI_BeginFrame();
+        PAG_Run(0);
+        std::vector<std::vector<ScreenVertex>> q = Quads();
+        ASSERT_EQ(q.size(), 1u) << mode;
+        if (mode == TXT_EFFECT_NONE) {
+            plain = q[0];
+            EXPECT_NEAR(plain[0].y, plain[1].y, 1e-3f);
+        } else {
+            EXPECT_GT(std::fabs(q[0][0].y - q[0][1].y), 1.0f);  // turned
+            EXPECT_GT(std::fabs((q[0][1].x - q[0][0].x) - (plain[1].x - plain[0].x)), 1.0f);  // grown
+        }
+    }
+    g_Time.realClock = savedClock;
+    TXT_FreeFont(font);
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ TEST_F(PageStoreTest, StylesApplyByPrefixedNames) {
     EXPECT_FLOAT_EQ(a->sizeY, 2.5f);
     EXPECT_FLOAT_EQ(a->r, 1.0f);
     EXPECT_FLOAT_EQ(a->g, 0.0f);
+    EXPECT_FLOAT_EQ(a->b, 0.0f);
     EXPECT_EQ(a->font, 2);
     EXPECT_EQ(a->blend, 2);
     EXPECT_EQ(a->mode, 3);
@@ -151,37 +152,49 @@ TEST_F(PageStoreTest, TooltipsAreNumberedFromOneAndLookedUpByKey) {
     EXPECT_EQ(page->texts[2].tooltipIndex, 0);
     EXPECT_EQ(std::u16string(PAG_FindTooltip("quit")->text), u"Leaves");
     EXPECT_STREQ(PAG_Slot(4)->name, "PAG_TOOLTIPS1");
+    // A screen names a tooltip by its key, and its text is shown.
+    TOOLTIP_Set(u"t:QUIT");
+    EXPECT_EQ(std::u16string(g_widgets.tooltipStaged), u"Leaves");
+    TOOLTIP_Set(nullptr);
 }
 
-// Resting on a page's button or check box arms that item's tooltip.
+// Resting on a page's button, check box or radio button arms that item's tooltip.
 TEST_F(PageStoreTest, ButtonsAndCheckBoxesShowTheirTooltips) {
     Use({{"PAG_STYLE", kStyle},
-         {"PAG_TOOLTIPS0", "TXT \"Starts the game\"\nONA Play\nTXT \"Sound off\"\nONA Mute\n"},
+         {"PAG_TOOLTIPS0", "TXT \"Starts the game\"\nONA Play\nTXT \"Sound off\"\nONA Mute\n"
+                           "TXT \"Gentle start\"\nONA Easy\n"},
          {"PAG_MENU", "TXT \"Play\" 0.3 0.5 0.1 0.05 0 1 1 1 0 1 1 67 1\nONA t:Play\n"
-                      "TXT \"\" 0.7 0.5 0.03 0.035 0 1 1 1 0 0.31 0.31 67 -3 0\nONA t:Mute\nVAL 5\n"}});
+                      "TXT \"\" 0.7 0.5 0.03 0.035 0 1 1 1 0 0.31 0.31 67 -3 0\nONA t:Mute\nVAL 5\n"
+                      "TXT \"Easy\" 0.5 0.8 0.1 0.05 0 1 1 1 0 1 1 67 2\nONA t:Easy\nVAL 6\n"}});
     PAG_LoadStyles();
     PAG_LoadTooltips();
     ASSERT_TRUE(PAG_Load("PAG_MENU", 0, true));
-    i32 mute = 0;
+    i32 mute = 0, level = 1;
     PAG_BindInt(5, &mute);
+    PAG_BindInt(6, &level);
     const TimeState savedTime = g_Time;
     g_Time.frameSeconds = g_Time.gameSeconds = 1.0f / 60.0f;
-    for (const auto& c : {std::pair<f32, const char16_t*>{0.3f, u"Starts the game"},
-                          std::pair<f32, const char16_t*>{0.7f, u"Sound off"}}) {
+    struct Case {
+        f32 x, y;
+        const char16_t* tooltip;
+    };
+    for (const Case& c : {Case{0.3f, 0.5f, u"Starts the game"}, Case{0.7f, 0.5f, u"Sound off"},
+                          Case{0.5f, 0.8f, u"Gentle start"}}) {
         std::memset(&g_widgets, 0, sizeof g_widgets);
         UI_ResetFrameState();
         g_Mouse = {};
-        g_Mouse.x = c.first;
-        g_Mouse.y = 0.5f;
+        g_Mouse.x = c.x;
+        g_Mouse.y = c.y;
         for (int i = 0; i < 60; ++i) {
             UI_BeginFrame();
             PAG_Run(0);
             TOOLTIP_Draw();
         }
-        EXPECT_EQ(std::u16string(g_widgets.tooltipArmed), c.second);
+        EXPECT_EQ(std::u16string(g_widgets.tooltipArmed), c.tooltip);
         EXPECT_GT(g_widgets.tooltipTimer, 0.8f);
     }
     PAG_BindInt(5, nullptr);
+    PAG_BindInt(6, nullptr);
     g_Time = savedTime;
     g_Mouse = {};
 }

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "audio/sound_fixture.h"
+#include "ui/dirlist.h"
+#include "ui/page.h"
 #include "ui/widget.h"
 
 namespace {
@@ -82,6 +84,60 @@ TEST_F(WidgetSounds, SlidersCheckBoxesAndArrowsSound) {
     EXPECT_EQ(frame(1, true), SND_GetSample(select));
     frame(2, false);
     EXPECT_EQ(frame(2, true), SND_GetSample(select));
+}
+
+// Choosing a row of a list sounds the select sound, and so does grabbing its scroll bar.
+TEST_F(WidgetSounds, ChoosingAListRowAndGrabbingItsThumbSelect) {
+    static const char kList[] =
+        "PIC \"simple\" 0.5 0.5 0.3 0.3\nONA box\nTXT \"\" 0.5 0.5 0.25 0.04\nONA entry0\n"
+        "PIC \"simple\" 0.85 0.5 0.02 0.25\nONA sliderback\nPIC \"simple\" 0.85 0.3 0.02 0.03\nONA slider\n";
+    PAG_ResetAll();
+    PAG_Select(2);
+    PAG_Parse(kList, sizeof kList - 1);
+    LIST_Reset(2);
+    LIST_Add(u"dir", "icon_dir", 1);
+    LIST_Add(u"more", "icon_dir", 1);
+    const PageTextItem* row = PAG_FindText("entry0", 2);
+    ASSERT_NE(row, nullptr);
+    g_Mouse.x = row->x;
+    g_Mouse.y = row->y;
+    g_Mouse.leftPressed = g_Mouse.leftDown = 1;
+    UI_BeginFrame();
+    UI_ListBox(2, false);
+    const SoundVoice* v = SND_GetVoice(0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->sample, SND_GetSample(select));
+    EXPECT_EQ(std::u16string(g_DirList.selectedName), u"dir");
+    const u32 chosen = v->handle;
+    g_Mouse.leftPressed = g_Mouse.leftDown = 0;
+    UI_BeginFrame();
+    UI_ListBox(2, false);
+    const PagePictureItem* thumb = PAG_FindPicture("slider", 2);
+    ASSERT_NE(thumb, nullptr);
+    g_Mouse.x = thumb->x;
+    g_Mouse.y = thumb->y;
+    g_Mouse.leftPressed = g_Mouse.leftDown = 1;
+    UI_BeginFrame();
+    UI_ListBox(2, false);
+    EXPECT_EQ(g_DirList.dragging, 1);
+    v = SND_GetVoice(0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(v->handle, chosen);
+    EXPECT_EQ(v->sample, SND_GetSample(select));
+    LIST_Reset(2);
+    PAG_ResetAll();
+    g_Mouse = {};
+}
+
+// An arrow sounds the hover sound as the pointer comes onto it.
+TEST_F(WidgetSounds, ArrowSoundsAsThePointerComes) {
+    g_Mouse.x = g_Mouse.y = 0.5f;
+    UI_BeginFrame();
+    UI_ImageButton(nullptr, 3, 6, 5, 0.5f, 0.5f, 0.06f, -1.0f, 0, 0, 0);
+    const SoundVoice* v = SND_GetVoice(0);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->sample, SND_GetSample(hover));
+    g_Mouse = {};
 }
 
 }  // namespace

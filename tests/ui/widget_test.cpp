@@ -83,7 +83,7 @@ TEST_F(WidgetTest, AHeldPressFromAnotherButtonLeavesAButtonAlone) {
     EXPECT_EQ(g_widgets.clickedValue, 0);
 }
 
-// A name typed past the box's edge is cut there.
+// A name typed past the box's edge is cut there, the caret staying at its end.
 TEST_F(WidgetTest, TypingStopsAtTheEdgeOfTheBox) {
     const char glyphs[] =
         "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n97, 10, 10, 0, 5, 10, 0, 10, 0\n"
@@ -103,10 +103,13 @@ TEST_F(WidgetTest, TypingStopsAtTheEdgeOfTheBox) {
         Type(u'a');
         UI_EditBox(text, 64, 0.5f, 0.5f, 0.1f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
     }
+    Frame(0.5f, 0.5f, false);  // no key: the last letter typed is cut
+    UI_EditBox(text, 64, 0.5f, 0.5f, 0.1f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
     TXT_Measure(text, 1.0f, 1.0f, &full, nullptr, nullptr, 0);
     const size_t length = std::u16string(text).size();
     EXPECT_GT(length, 0u);
     EXPECT_LT(length, 60u);
+    EXPECT_EQ(g_widgets.cursor, i32(length));  // the caret stays at the end, shown
     EXPECT_LE(full, 2.0f * (0.1f - 0.01f));
     TXT_FreeFont(f);
 }
@@ -208,6 +211,8 @@ TEST_F(WidgetTest, InactiveAndDisabledWidgetsIgnoreTheMouse) {
     f32 volume = 0.2f;
     UI_Slider(&volume, "S", 0.5f, 0.5f, 0.2f, 0);
     EXPECT_EQ(volume, 0.2f);
+    UI_TextButton(nullptr, 5, "A", 0.5f, 0.5f, 0.2f, 0);
+    EXPECT_EQ(g_widgets.activeId, -1);  // the press did not start on it
     EXPECT_EQ(g_Mouse.leftPressed, 1);
     EXPECT_EQ(g_widgets.clickedValue, 0);
     EXPECT_EQ(g_widgets.hoveredNow, 0);
@@ -235,6 +240,12 @@ TEST_F(WidgetTest, SliderClickNearLeftEdgeAndArrows) {
         UI_Slider(&v, "Volume", 0.5f, 0.5f, 0.2f, 1);
     }
     EXPECT_NEAR(v, 0.3f, 1e-5f);
+    // And the left arrow once: a step of 0.1 down.
+    Frame(0.23f, 0.5f, false);
+    UI_Slider(&v, "Volume", 0.5f, 0.5f, 0.2f, 1);
+    Frame(0.23f, 0.5f, true);
+    UI_Slider(&v, "Volume", 0.5f, 0.5f, 0.2f, 1);
+    EXPECT_NEAR(v, 0.2f, 1e-5f);
 }
 
 TEST_F(WidgetTest, SliderDragReachesTheEndsAndPausesOutside) {
@@ -361,14 +372,19 @@ TEST_F(WidgetTest, EditingKeysAndReturn) {
 // A name box takes a key's character only as a name may hold it (the game filters it
 // into the name character); a box for any text takes the character as typed.
 TEST_F(WidgetTest, NameBoxTakesOnlyNameCharacters) {
-    for (u8 any : {0, 1}) {
-        char16_t text[16] = u"";
-        Frame(0.5f, 0.5f);
-        g_Keys.typedText = u'#';
-        g_Keys.typedName = 0;  // not a name character
-        g_Keys.lastKey = '3';
-        UI_EditText(text, 16, 0, any, nullptr, 0);
-        EXPECT_EQ(std::u16string(text), any ? u"#" : u"") << int(any);
+    for (bool box : {false, true}) {
+        for (u8 any : {0, 1}) {
+            char16_t text[16] = u"";
+            Frame(0.5f, 0.5f);
+            g_Keys.typedText = u'#';
+            g_Keys.typedName = 0;  // not a name character
+            g_Keys.lastKey = '3';
+            if (box)
+                UI_EditBox(text, 16, 0.5f, 0.5f, 0.2f, 1.0f, 1.0f, 'l', 0, any, 0, 0);
+            else
+                UI_EditText(text, 16, 0, any, nullptr, 0);
+            EXPECT_EQ(std::u16string(text), any ? u"#" : u"") << "box " << box << " any " << int(any);
+        }
     }
 }
 
@@ -466,14 +482,16 @@ TEST_F(WidgetTest, GreedyEditBoxTakesKeysWithoutAClick) {
 }
 
 TEST_F(WidgetTest, TooltipShowsOnlyAfterTheMouseRests) {
-    auto hover = [&](f32 x) {
-        Frame(x, 0.5f);
+    auto hover = [&](f32 x, f32 y = 0.5f) {
+        Frame(x, y);
         TOOLTIP_Set(u"Help");
         UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
         TOOLTIP_Draw();
     };
     // Moving by more than 0.015 each frame never starts the timer.
     for (int i = 0; i < 60; ++i) hover(0.46f + 0.02f * f32(i % 4));
+    EXPECT_EQ(g_widgets.tooltipTimer, 0.0f);
+    for (int i = 0; i < 60; ++i) hover(0.5f, 0.46f + 0.02f * f32(i % 4));  // up and down too
     EXPECT_EQ(g_widgets.tooltipTimer, 0.0f);
     // Resting: after 0.8 s the timer passes the showing point, at most 1 s.
     for (int i = 0; i < 60; ++i) hover(0.5f);
