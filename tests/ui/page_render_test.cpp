@@ -831,7 +831,7 @@ TEST_F(PageRenderTest, TooltipFrameCastsAFaintShadow) {
     EXPECT_EQ(Red(shadow[0]), 0u);
     EXPECT_GT(shadow[0].x, border[0].x);
     EXPECT_GT(shadow[0].y, border[0].y);
-    // The frame hugs its text, with a margin of 0.005 each side.
+    // The frame hugs its text, with a margin of 0.005 each side
     std::vector<ScreenVertex> glyph;
     for (const auto& q : Quads())
         if (std::fabs(q[0].u - 0.1f) < 1e-4f) glyph = q;
@@ -839,6 +839,8 @@ TEST_F(PageRenderTest, TooltipFrameCastsAFaintShadow) {
     const std::vector<ScreenVertex>& inside = frame[2];
     EXPECT_NEAR(glyph[0].x - inside[0].x, 0.005f * 800.0f, 0.5f);
     EXPECT_NEAR(inside[1].x - glyph[1].x, 0.005f * 800.0f, 0.5f);
+    EXPECT_NEAR(glyph[0].y - inside[0].y, 0.0066667f * 600.0f, 0.5f);  // and 0.0067 above and below
+    EXPECT_NEAR(inside[2].y - glyph[2].y, 0.0066667f * 600.0f, 0.5f);
     TXT_FreeFont(font);
 }
 

@@ -163,6 +163,12 @@ TEST_F(WidgetTest, HoverScaleRisesAndIsBackAtRestOnlyAfterALongRest) {
     Frame(0.5f, 0.5f);
     UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
     EXPECT_GT(g_widgets.hoverScale[1], 1.001f);
+    // It grows quickly: a tenth of a second under the pointer brings it near its full size.
+    for (int i = 0; i < 5; ++i) {
+        Frame(0.5f, 0.5f);
+        UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
+    }
+    EXPECT_GT(g_widgets.hoverScale[1], 1.08f);
     // Off and straight back: the scale has not settled, so no second sound is due.
     for (int i = 0; i < 3; ++i) {
         Frame(0.0f, 0.0f);
