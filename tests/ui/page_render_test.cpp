@@ -481,6 +481,11 @@ TEST_F(PageRenderTest, ArrowModesPointTheirWays) {
         const char* way = std::fabs(dx) > std::fabs(dy) ? (dx > 0 ? "right" : "left") : (dy > 0 ? "down" : "up");
         const char* expected[] = {"", "left", "right", "up", "down"};
         EXPECT_STREQ(way, expected[mode]) << "mode " << mode;
+        // The whole arrow picture is shown, top to bottom.
+        f32 vMin = 1.0f, vMax = 0.0f;
+        for (const ScreenVertex& v : q[0]) vMin = std::min(vMin, v.v), vMax = std::max(vMax, v.v);
+        EXPECT_NEAR(vMin, 0.01f, 1e-4f) << mode;
+        EXPECT_NEAR(vMax, 0.99f, 1e-4f) << mode;
     }
 }
 
