@@ -228,13 +228,21 @@ TEST_F(ListBoxTest, LayoutSpacesRowsAndIconsEvenly) {
     EXPECT_FLOAT_EQ(Row(3)->halfW, 0.25f);
     EXPECT_FLOAT_EQ(Picture("icon4")->y, 0.7f);
     EXPECT_FLOAT_EQ(Picture("icon2")->halfW, 0.01f);
+    EXPECT_FLOAT_EQ(Picture("icon3")->halfH, 0.01f);
+    EXPECT_FLOAT_EQ(Picture("icon3")->x, 0.25f);
     EXPECT_EQ(Picture("icon_dir")->hidden, 1);
     EXPECT_FLOAT_EQ(g_DirList.listLeft, 0.2f);
     EXPECT_FLOAT_EQ(g_DirList.rowHalfHeight, 0.04f);
-    // Every row is printed in the first row's font.
+    // Every row is printed in the first row's font, at its size.
     Row(0)->font = 3;
+    Row(0)->sizeX = 0.7f;
+    Row(0)->sizeY = 0.6f;
     LIST_Reset(2);
-    for (int n = 1; n < 5; ++n) EXPECT_EQ(Row(n)->font, 3) << n;
+    for (int n = 1; n < 5; ++n) {
+        EXPECT_EQ(Row(n)->font, 3) << n;
+        EXPECT_FLOAT_EQ(Row(n)->sizeX, 0.7f) << n;
+        EXPECT_FLOAT_EQ(Row(n)->sizeY, 0.6f) << n;
+    }
 }
 
 TEST_F(ListBoxTest, FewerEntriesThanRowsHideTheRestAndTheSlider) {
@@ -247,6 +255,12 @@ TEST_F(ListBoxTest, FewerEntriesThanRowsHideTheRestAndTheSlider) {
     EXPECT_EQ(Picture("icon1")->hidden, 0);
     EXPECT_FLOAT_EQ(Picture("icon1")->uStart, 0.5f);
     EXPECT_EQ(Picture("slider")->hidden, 1);
+    // A list that just fills its rows has nothing to scroll either; one entry more has.
+    for (int extra : {0, 1}) {
+        Fill(g_DirList.visibleRows + extra);
+        Frame(0.0f, 0.0f);
+        EXPECT_EQ(Picture("slider")->hidden, extra == 0 ? 1 : 0) << extra;
+    }
 }
 
 TEST_F(ListBoxTest, ClickSelectsAndDoubleClickReports) {

@@ -481,6 +481,11 @@ TEST_F(PageRenderTest, ArrowModesPointTheirWays) {
         const char* way = std::fabs(dx) > std::fabs(dy) ? (dx > 0 ? "right" : "left") : (dy > 0 ? "down" : "up");
         const char* expected[] = {"", "left", "right", "up", "down"};
         EXPECT_STREQ(way, expected[mode]) << "mode " << mode;
+        // The whole arrow picture is shown, top to bottom.
+        f32 vMin = 1.0f, vMax = 0.0f;
+        for (const ScreenVertex& v : q[0]) vMin = std::min(vMin, v.v), vMax = std::max(vMax, v.v);
+        EXPECT_NEAR(vMin, 0.01f, 1e-4f) << mode;
+        EXPECT_NEAR(vMax, 0.99f, 1e-4f) << mode;
     }
 }
 
@@ -831,7 +836,7 @@ TEST_F(PageRenderTest, TooltipFrameCastsAFaintShadow) {
     EXPECT_EQ(Red(shadow[0]), 0u);
     EXPECT_GT(shadow[0].x, border[0].x);
     EXPECT_GT(shadow[0].y, border[0].y);
-    // The frame hugs its text, with a margin of 0.005 each side.
+    // The frame hugs its text, with a margin of 0.005 each side
     std::vector<ScreenVertex> glyph;
     for (const auto& q : Quads())
         if (std::fabs(q[0].u - 0.1f) < 1e-4f) glyph = q;
@@ -839,6 +844,8 @@ TEST_F(PageRenderTest, TooltipFrameCastsAFaintShadow) {
     const std::vector<ScreenVertex>& inside = frame[2];
     EXPECT_NEAR(glyph[0].x - inside[0].x, 0.005f * 800.0f, 0.5f);
     EXPECT_NEAR(inside[1].x - glyph[1].x, 0.005f * 800.0f, 0.5f);
+    EXPECT_NEAR(glyph[0].y - inside[0].y, 0.0066667f * 600.0f, 0.5f);  // and 0.0067 above and below
+    EXPECT_NEAR(inside[2].y - glyph[2].y, 0.0066667f * 600.0f, 0.5f);
     TXT_FreeFont(font);
 }
 

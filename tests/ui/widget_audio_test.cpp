@@ -34,6 +34,7 @@ struct WidgetSounds : SoundBank {
         UI_TextButton(nullptr, 1, "Play", 0.5f, 0.5f, 0.2f, 0);
         if (SoundVoice* v = SND_GetVoice(0)) {
             EXPECT_EQ(v->group, 1u);
+            EXPECT_EQ(v->ownVolume, 1.0f);  // full volume: the effects slider alone sets it
             (v->sample == SND_GetSample(hover) ? hovers : selects).insert(v->handle);
         }
     }

@@ -163,6 +163,12 @@ TEST_F(WidgetTest, HoverScaleRisesAndIsBackAtRestOnlyAfterALongRest) {
     Frame(0.5f, 0.5f);
     UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
     EXPECT_GT(g_widgets.hoverScale[1], 1.001f);
+    // It grows quickly: a tenth of a second under the pointer brings it near its full size.
+    for (int i = 0; i < 5; ++i) {
+        Frame(0.5f, 0.5f);
+        UI_TextButton(nullptr, 1, "A", 0.5f, 0.5f, 0.2f, 0);
+    }
+    EXPECT_GT(g_widgets.hoverScale[1], 1.08f);
     // Off and straight back: the scale has not settled, so no second sound is due.
     for (int i = 0; i < 3; ++i) {
         Frame(0.0f, 0.0f);
@@ -436,6 +442,15 @@ TEST_F(WidgetTest, PressInAFocusedBoxMovesTheCaret) {
     run(0.5f, true);  // focus, the caret at the end
     run(0.5f, false);
     ASSERT_EQ(g_widgets.cursor, 4);
+    // A press on a letter boundary puts the caret there.
+    const f32 lineStart = TXT_LineStartX();
+    f32 positions[16] = {};
+    TXT_Measure(u"aaaa", 1.0f, 1.0f, nullptr, nullptr, positions, 16);
+    for (i32 k = 1; k <= 3; ++k) {
+        run(lineStart + positions[k] + 0.001f, true);
+        EXPECT_EQ(g_widgets.cursor, k);
+        run(lineStart + positions[k] + 0.001f, false);
+    }
     run(0.105f, true);  // just inside the box's left edge, before the first letter
     EXPECT_EQ(g_widgets.cursor, 0);
     run(0.105f, false);
