@@ -117,6 +117,7 @@ def main():
 
     changes = parse(args.list)
     results = []
+    built = set()  # the programs built with a change in them
     try:
         for i, (n, path, old, new, bad) in enumerate(changes, 1):
             if (args.only and i not in args.only) or i < args.first:
@@ -142,6 +143,7 @@ def main():
                 build_cmd = ["ninja", "-C", build, "-j", str(args.jobs)]
                 if args.ctest is None:
                     build_cmd += targets
+                    built.update(targets)
                 b = subprocess.run(build_cmd, capture_output=True, text=True)
                 if b.returncode != 0:
                     verdict, detail = "NOBUILD", "does not compile"
@@ -155,6 +157,9 @@ def main():
             print("%-9s %s%s" % (verdict, label, "  [" + detail + "]" if detail else ""), flush=True)
     finally:
         restore_all()
+        # Rebuild from the restored sources, so no program in the build folder keeps the last change.
+        if built or args.ctest is not None:
+            subprocess.run(["ninja", "-C", build, "-j", str(args.jobs)] + sorted(built), capture_output=True)
     survived = [r for r in results if r[1] == "SURVIVED"]
     print("\n%d tried, %d killed, %d survived" % (len(results), sum(r[1] == "KILLED" for r in results), len(survived)))
     return 1 if survived else 0
