@@ -79,6 +79,7 @@ TEST(DirList, FilesMatchTheirLastThreeLettersWithoutCase) {
     t.File("abmp3");
     t.File("xmp3");
     t.File("tune.ogg");
+    t.File("clip.mp4");  // shares two of the three letters
     t.File(".secret.mp3");
     t.File(std::string(140, 'l') + ".mp3");  // too long for an entry: skipped
     ASSERT_EQ(Read(t.path + "/"), 5);

@@ -18,6 +18,7 @@
 #include "graphics/texture.h"
 #include "platform/d3d/recording.h"
 #include "platform/keys.h"
+#include "support/fixture_font.h"
 #include "support/test_images.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
@@ -209,28 +210,9 @@ TEST_F(PageRenderTest, ButtonBarRowFollowsHoverAndPress) {
     EXPECT_FLOAT_EQ(Quads().at(3)[0].v, 0.0f);
 }
 
-// A fixture font: texture 100 x 100 texels; '-' at u 0.3, 'a' at u 0.1, each 10 wide.
-const char kGlyphs[] =
-    "32, 0, 0, 0, 0, 10, 0, 90, 90\n"
-    "63, 10, 10, 0, 5, 10, 0, 0, 0\n"
-    "97, 10, 10, 0, 5, 10, 0, 10, 0\n"
-    "45, 10, 10, 0, 5, 10, 0, 30, 0\n"
-    "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
-
-// Font 0 made from the fixture glyphs and chosen; the caller frees it.
-FontRecord* UseFixtureFont() {
-    FontRecord* font = TXT_Font(0);
-    TXT_FreeFont(font);
-    EXPECT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
-    font->scale = 1.0f;
-    font->lineHeight = 0.1f;
-    TXT_SetFont(0);
-    return font;
-}
-
 TEST_F(PageRenderTest, PasswordIsMaskedAtEveryLength) {
-    FontRecord* font = UseFixtureFont();
-    ASSERT_FALSE(HasFailure());
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     for (size_t length : {size_t(5), size_t(130), size_t(199)}) {
         std::u16string text(length, u'a');
         std::vector<char16_t> buffer(text.begin(), text.end());
@@ -249,8 +231,8 @@ TEST_F(PageRenderTest, PasswordIsMaskedAtEveryLength) {
 // A text button's label: grey at rest and while hovered, darker while pressed, and in
 // the chosen colour on the selected button of a group while the mouse is elsewhere.
 TEST_F(PageRenderTest, TextButtonLabelColourFollowsItsState) {
-    FontRecord* font = UseFixtureFont();
-    ASSERT_FALSE(HasFailure());
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     struct Case {
         const char* what;
         i32 choice;  // the group's variable; the button's value is 1
@@ -323,11 +305,8 @@ TEST_F(PageRenderTest, SliderFillFollowsTheBarsCapsUpToTheValue) {
 // On a page, only an edit box of mode 1 masks its text; mode 2 is the player's name
 // as it is typed on the profile page.
 TEST_F(PageRenderTest, OnlyAPasswordBoxOnAPageIsMasked) {
-    FontRecord* font = TXT_Font(0);
-    TXT_FreeFont(font);
-    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
-    font->scale = 1.0f;
-    font->lineHeight = 0.1f;
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     for (i32 mode : {0, 1, 2}) {
         Page("TXT \"aaa\" 0.5 0.5 0.3 0.05 0 1 1 1 " + std::to_string(mode) + " 0.02 1 108 -2 0\n");
         dev.ClearLog();
@@ -346,11 +325,8 @@ TEST_F(PageRenderTest, OnlyAPasswordBoxOnAPageIsMasked) {
 
 // The tooltip stays unseen until the mouse has rested 0.8 s over its widget, then fades in.
 TEST_F(PageRenderTest, TooltipIsDrawnOnlyAfterTheMouseRests) {
-    FontRecord* font = TXT_Font(0);
-    TXT_FreeFont(font);
-    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
-    font->scale = 1.0f;
-    font->lineHeight = 0.1f;
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     g_Mouse.x = g_Mouse.y = 0.5f;
     auto rest = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
@@ -403,11 +379,8 @@ TEST_F(PageRenderTest, ArrowLightsUnderThePointerAndMirrorsToPointLeft) {
 // A tooltip stands below and right of the pointer; near the right or the bottom edge it
 // is moved to stay on the screen.
 TEST_F(PageRenderTest, TooltipStandsBesideThePointerAndOnTheScreen) {
-    FontRecord* font = TXT_Font(0);
-    TXT_FreeFont(font);
-    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
-    font->scale = 1.0f;
-    font->lineHeight = 0.1f;
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     for (const auto& at : {std::pair<f32, f32>{0.5f, 0.5f}, std::pair<f32, f32>{0.97f, 0.5f},
                            std::pair<f32, f32>{0.5f, 0.97f}}) {
         g_Mouse.x = at.first;
@@ -516,16 +489,10 @@ TEST_F(PageRenderTest, LabelsTakeTheirFontAndInactiveLabelsAreDimmed) {
     const char other[] =
         "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n97, 10, 10, 0, 5, 10, 0, 50, 0\n"
         "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
-    FontRecord* game = TXT_Font(0);
-    FontRecord* second = TXT_Font(2);
-    TXT_FreeFont(game);
-    TXT_FreeFont(second);
-    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, game));
-    ASSERT_TRUE(TXT_ParseGlyphs(other, sizeof other - 1, 100, 100, 0.0f, false, second));
-    for (FontRecord* f : {game, second}) {
-        f->scale = 1.0f;
-        f->lineHeight = 0.1f;
-    }
+    FontRecord* game = TEST_UseFixtureFont();
+    FontRecord* second = TEST_UseFixtureFont(2, other);
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(second, nullptr);
     auto letters = [&](f32 u) {
         std::vector<u32> alphas;
         for (const auto& q : Quads())
@@ -595,12 +562,8 @@ TEST_F(PageRenderTest, WidgetsFadeWithThePageAndGreyWhenInactive) {
 // The caret stands at the cursor, which Home takes to the start of the text, as high as
 // most of a line.
 TEST_F(PageRenderTest, CaretStandsAtTheCursor) {
-    FontRecord* font = TXT_Font(0);
-    TXT_FreeFont(font);
-    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
-    font->scale = 1.0f;
-    font->lineHeight = 0.1f;
-    TXT_SetFont(0);
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     char16_t text[16] = u"aaa";
     auto caret = [&](bool home) {
         dev.ClearLog();
@@ -631,12 +594,8 @@ TEST_F(PageRenderTest, CaretStandsAtTheCursor) {
 
 // A pressed button's label darkens; a label, a button's too, leans with its item.
 TEST_F(PageRenderTest, LabelsDarkenWhilePressedAndLeanWithTheirItems) {
-    FontRecord* font = TXT_Font(0);
-    TXT_FreeFont(font);
-    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
-    font->scale = 1.0f;
-    font->lineHeight = 0.1f;
-    TXT_SetFont(0);
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     auto glyph = [&]() {
         for (const auto& q : Quads())
             if (std::fabs(q[0].u - 0.1f) < 1e-4f) return q;
@@ -685,12 +644,8 @@ TEST_F(PageRenderTest, SliderArrowsPointAwayFromTheBar) {
 // A name box centres its text as its item says; a picture shows the part of its texture
 // that its item names.
 TEST_F(PageRenderTest, NameBoxCentresItsTextAndPicturesShowTheirPart) {
-    FontRecord* font = TXT_Font(0);
-    TXT_FreeFont(font);
-    ASSERT_TRUE(TXT_ParseGlyphs(kGlyphs, sizeof kGlyphs - 1, 100, 100, 0.0f, false, font));
-    font->scale = 1.0f;
-    font->lineHeight = 0.1f;
-    TXT_SetFont(0);
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     char16_t text[16] = u"aaa";
     dev.ClearLog();
     UI_BeginFrame();
@@ -722,8 +677,8 @@ TEST_F(PageRenderTest, NameBoxCentresItsTextAndPicturesShowTheirPart) {
 // A page label is printed in its item's colour and alpha and fades with the page; a blended
 // label's colour fades too, and so does an edit box's.
 TEST_F(PageRenderTest, LabelsTakeTheirItemsColour) {
-    FontRecord* font = UseFixtureFont();
-    ASSERT_FALSE(HasFailure());
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     struct Case {
         i32 buttonId, blend;
         f32 alpha;  // the item's own
@@ -774,8 +729,8 @@ TEST_F(PageRenderTest, SpinningPicturesTurnWithThePageClock) {
 
 // A tooltip of two lines centres the shorter under the longer.
 TEST_F(PageRenderTest, TooltipCentresItsLines) {
-    FontRecord* font = UseFixtureFont();
-    ASSERT_FALSE(HasFailure());
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     g_Mouse.x = g_Mouse.y = 0.3f;
     for (int i = 0; i < 60; ++i) {
         UI_BeginFrame();
@@ -799,8 +754,8 @@ TEST_F(PageRenderTest, TooltipCentresItsLines) {
 
 // A label stands centred on its point, in grey.
 TEST_F(PageRenderTest, LabelIsCentredOnItsPoint) {
-    FontRecord* font = UseFixtureFont();
-    ASSERT_FALSE(HasFailure());
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     const f32 x = 0.3f;
     UI_BeginFrame();
     UI_Label("a", x, 0.5f);
@@ -813,8 +768,8 @@ TEST_F(PageRenderTest, LabelIsCentredOnItsPoint) {
 
 // A tooltip's frame casts a faint shadow below and right of it.
 TEST_F(PageRenderTest, TooltipFrameCastsAFaintShadow) {
-    FontRecord* font = UseFixtureFont();
-    ASSERT_FALSE(HasFailure());
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     UI_InstallTextHooks();
     g_Mouse.x = g_Mouse.y = 0.3f;
     for (int i = 0; i < 60; ++i) {
@@ -851,8 +806,8 @@ TEST_F(PageRenderTest, TooltipFrameCastsAFaintShadow) {
 
 // A label moves as its item's effect says; a plain one stands still and level.
 TEST_F(PageRenderTest, LabelsShowTheirItemsEffect) {
-    FontRecord* font = UseFixtureFont();
-    ASSERT_FALSE(HasFailure());
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
     const f32 savedClock = g_Time.realClock;
     g_Time.realClock = 0.0f;  // the wobble at its widest
     std::vector<ScreenVertex> plain;

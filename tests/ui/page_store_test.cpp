@@ -2,9 +2,12 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +18,16 @@
 #include "core/archive.h"
 #include "core/archive_format.h"
 #include "core/archive_write.h"
+#include "core/config.h"
 #include "core/input.h"
 #include "core/timing.h"
+#include "graphics/batch.h"
+#include "graphics/device.h"
+#include "graphics/font.h"
+#include "graphics/render.h"
+#include "graphics/texture.h"
+#include "platform/d3d/recording.h"
+#include "support/fixture_font.h"
 #include "ui/page.h"
 #include "ui/page_draw.h"
 #include "ui/tooltip.h"
@@ -217,6 +228,62 @@ TEST_F(PageStoreTest, TooltipsStopAtAMissingFirstPageAndAtTheTableSize) {
     EXPECT_NE(PAG_FindTooltip("tip98"), nullptr);
     EXPECT_EQ(PAG_FindTooltip("tip99"), nullptr);
     EXPECT_EQ(PAG_FindTooltip("late"), nullptr);
+}
+
+// A long tooltip wraps its words at the width of the "ToolTip" style's box.
+TEST_F(PageStoreTest, TooltipWrapsAtItsStylesWidth) {
+    Use({{"PAG_STYLE", kStyle}});  // the ToolTip box is 0.4 across
+    PAG_LoadStyles();
+    FontRecord* font = TEST_UseFixtureFont();
+    ASSERT_NE(font, nullptr);
+    const DisplaySettings savedDisplay = g_Display;
+    g_Display = {1, 800, 600, 0, 0};
+    RecordingDevice dev;
+    TEX_Reset();
+    DEV_SetDeviceForTests(&dev);
+    RND_ResetCache();
+    UI_InstallTextHooks();
+    const TimeState savedTime = g_Time;
+    g_Time.frameSeconds = 0.02f;
+    std::memset(&g_widgets, 0, sizeof g_widgets);
+    UI_ResetFrameState();
+    g_Mouse = {};
+    g_Mouse.x = 0.05f;
+    g_Mouse.y = 0.3f;
+    std::u16string text;
+    for (int i = 0; i < 30; ++i) text += u"aa ";
+    for (int i = 0; i < 60; ++i) {
+        UI_BeginFrame();
+        TOOLTIP_Set(text.c_str());
+        UI_TextButton(nullptr, 1, "", 0.05f, 0.3f, 0.2f, 0);
+        dev.ClearLog();
+        TOOLTIP_Draw();
+    }
+    // The glyphs' left and right ends on each line, by the line's top.
+    std::map<i32, std::pair<f32, f32>> lines;
+    for (const RecordedCall& c : dev.calls) {
+        if (c.name != "DrawPrimitiveUP" || c.data.size() != 4 * sizeof(ScreenVertex)) continue;
+        ScreenVertex v[4];
+        std::memcpy(v, c.data.data(), sizeof v);
+        if (std::fabs(v[0].u - 0.1f) > 1e-4f) continue;  // not an 'a'
+        auto at = lines.emplace(i32(std::lround(v[0].y)), std::make_pair(v[0].x, v[1].x)).first;
+        at->second.first = std::min(at->second.first, v[0].x);
+        at->second.second = std::max(at->second.second, v[1].x);
+    }
+    f32 widest = 0.0f;
+    for (const auto& line : lines) widest = std::max(widest, line.second.second - line.second.first);
+    EXPECT_GE(lines.size(), 2u);
+    EXPECT_LE(widest, 0.4f * 800.0f);
+    EXPECT_GT(widest, 0.3f * 800.0f);  // and uses the width it has
+    TXT_SetHooks(TextHooks{});
+    TXT_FreeFont(font);
+    DEV_SetDeviceForTests(nullptr);
+    TEX_Reset();
+    g_Display = savedDisplay;
+    g_Time = savedTime;
+    g_Mouse = {};
+    std::memset(&g_widgets, 0, sizeof g_widgets);
+    UI_ResetFrameState();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "graphics/font.h"
 #include "graphics/language.h"
 #include "platform/keys.h"
+#include "support/fixture_font.h"
 #include "ui/widget.h"
 
 namespace {
@@ -85,15 +86,8 @@ TEST_F(WidgetTest, AHeldPressFromAnotherButtonLeavesAButtonAlone) {
 
 // A name typed past the box's edge is cut there, the caret staying at its end.
 TEST_F(WidgetTest, TypingStopsAtTheEdgeOfTheBox) {
-    const char glyphs[] =
-        "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n97, 10, 10, 0, 5, 10, 0, 10, 0\n"
-        "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
-    FontRecord* f = TXT_Font(0);
-    TXT_FreeFont(f);
-    ASSERT_TRUE(TXT_ParseGlyphs(glyphs, sizeof glyphs - 1, 100, 100, 0.0f, false, f));
-    f->scale = 1.0f;
-    f->lineHeight = 0.1f;
-    TXT_SetFont(0);
+    FontRecord* f = TEST_UseFixtureFont();
+    ASSERT_NE(f, nullptr);
     char16_t text[64] = u"";
     Frame(0.5f, 0.5f, true);
     UI_EditBox(text, 64, 0.5f, 0.5f, 0.1f, 1.0f, 1.0f, 'l', 0, 0, 1, 0);
@@ -303,11 +297,8 @@ TEST_F(WidgetTest, EditBoxShowingALongLanguageEntryStaysInsideItsArrays) {
     const char glyphs[] =
         "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n65, 10, 10, 0, 5, 10, 0, 10, 0\n"
         "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
-    FontRecord* f = TXT_Font(0);
-    ASSERT_TRUE(TXT_ParseGlyphs(glyphs, sizeof glyphs - 1, 100, 100, 0.0f, false, f));
-    f->scale = 1.0f;
-    f->lineHeight = 0.1f;
-    TXT_SetFont(0);
+    FontRecord* f = TEST_UseFixtureFont(0, glyphs);
+    ASSERT_NE(f, nullptr);
     std::string language = "\xEF\xBB\xBF T_LONG \"" + std::string(1200, 'A') + "\"";
     TXT_LoadLanguageData(reinterpret_cast<const u8*>(language.data()), u32(language.size()), nullptr, 0);
     char16_t text[64] = u"T_LONG";
@@ -425,15 +416,8 @@ TEST_F(WidgetTest, EditingWithoutACursorWorksAtTheEnd) {
 
 // A press inside the focused box puts the caret at the nearest character boundary.
 TEST_F(WidgetTest, PressInAFocusedBoxMovesTheCaret) {
-    const char glyphs[] =
-        "32, 0, 0, 0, 0, 10, 0, 90, 90\n63, 10, 10, 0, 5, 10, 0, 0, 0\n97, 10, 10, 0, 5, 10, 0, 10, 0\n"
-        "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
-    FontRecord* f = TXT_Font(0);
-    TXT_FreeFont(f);
-    ASSERT_TRUE(TXT_ParseGlyphs(glyphs, sizeof glyphs - 1, 100, 100, 0.0f, false, f));
-    f->scale = 1.0f;
-    f->lineHeight = 0.1f;
-    TXT_SetFont(0);
+    FontRecord* f = TEST_UseFixtureFont();
+    ASSERT_NE(f, nullptr);
     char16_t text[16] = u"aaaa";
     auto run = [&](f32 x, bool left) {
         Frame(x, 0.5f, left);
