@@ -74,7 +74,9 @@ TEST_F(WidgetSounds, SlidersCheckBoxesAndArrowsSound) {
         else if (widget == 1) UI_CheckBox(&on, 0.5f, 0.5f, 1.0f);
         else UI_ImageButton(nullptr, 3, 6, 5, 0.5f, 0.5f, 0.06f, -1.0f, 0, 0, 0);
         const SoundVoice* v = SND_GetVoice(0);
-        if (v) EXPECT_EQ(v->group, 1u);
+        if (v) {
+            EXPECT_EQ(v->group, 1u);
+        }
         return v && v->handle != latest ? v->sample : nullptr;
     };
     EXPECT_EQ(frame(0, false), SND_GetSample(hover));
@@ -98,28 +100,25 @@ TEST_F(WidgetSounds, ChoosingAListRowAndGrabbingItsThumbSelect) {
     LIST_Reset(2);
     LIST_Add(u"dir", "icon_dir", 1);
     LIST_Add(u"more", "icon_dir", 1);
+    auto frame = [](f32 x, f32 y, bool down) {
+        g_Mouse.x = x;
+        g_Mouse.y = y;
+        g_Mouse.leftPressed = g_Mouse.leftDown = down;
+        UI_BeginFrame();
+        UI_ListBox(2, false);
+    };
     const PageTextItem* row = PAG_FindText("entry0", 2);
     ASSERT_NE(row, nullptr);
-    g_Mouse.x = row->x;
-    g_Mouse.y = row->y;
-    g_Mouse.leftPressed = g_Mouse.leftDown = 1;
-    UI_BeginFrame();
-    UI_ListBox(2, false);
+    frame(row->x, row->y, true);
     const SoundVoice* v = SND_GetVoice(0);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->sample, SND_GetSample(select));
     EXPECT_EQ(std::u16string(g_DirList.selectedName), u"dir");
     const u32 chosen = v->handle;
-    g_Mouse.leftPressed = g_Mouse.leftDown = 0;
-    UI_BeginFrame();
-    UI_ListBox(2, false);
+    frame(row->x, row->y, false);
     const PagePictureItem* thumb = PAG_FindPicture("slider", 2);
     ASSERT_NE(thumb, nullptr);
-    g_Mouse.x = thumb->x;
-    g_Mouse.y = thumb->y;
-    g_Mouse.leftPressed = g_Mouse.leftDown = 1;
-    UI_BeginFrame();
-    UI_ListBox(2, false);
+    frame(thumb->x, thumb->y, true);
     EXPECT_EQ(g_DirList.dragging, 1);
     v = SND_GetVoice(0);
     ASSERT_NE(v, nullptr);
