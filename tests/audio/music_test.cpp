@@ -47,6 +47,7 @@ TEST_F(Music, SameOrUnknownTrackChangesNothing) {
   MUSIC_Play("mus_level01", true);
   Frames(1);
   EXPECT_EQ(h, MUSIC_State()->voice);
+  ASSERT_NE(nullptr, Voice());
   EXPECT_EQ(0.0f, Voice()->fadeTime);
   EXPECT_FLOAT_EQ(1.0f, Voice()->fadeLevel);
 }
@@ -71,6 +72,7 @@ TEST_F(Music, SwitchFadesTheOldTrackAndStartsTheNewHalfASecondLater) {
   MUSIC_Play("MUS_MAINMENU", false);
   EXPECT_EQ(0.0f, MUSIC_State()->wait);
   Frames(1);
+  ASSERT_NE(nullptr, Voice());
   EXPECT_EQ(SND_GetSample(title), Voice()->sample);
 }
 
