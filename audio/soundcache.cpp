@@ -124,6 +124,15 @@ bool Decode(OggVorbis_File* vf, PcmSink* out) {
   return ok;
 }
 
+// The file a conversion writes before it is renamed to the cache file; false when its
+// path would not fit.
+bool PartPath(const char16_t* pcmPath, char16_t* out) {
+  if (STR16_Length(pcmPath) + STR16_Length(kPartSuffix) >= SND_CACHE_PATH_SIZE) return false;
+  STR16_Copy(out, SND_CACHE_PATH_SIZE, pcmPath);
+  STR16_Append(out, SND_CACHE_PATH_SIZE, kPartSuffix);
+  return true;
+}
+
 enum ConvertResult { CONVERT_OK, CONVERT_NO_INPUT, CONVERT_NOT_OGG, CONVERT_NO_OUTPUT, CONVERT_WRITE_FAILED };
 
 // SND_Ogg2Wav_File without its reports. The output is written beside the cache file under
@@ -138,12 +147,10 @@ ConvertResult ConvertFile(const char16_t* oggPath, const char16_t* pcmPath) {
     return CONVERT_NOT_OGG;
   }
   char16_t partPath[SND_CACHE_PATH_SIZE];
-  if (STR16_Length(pcmPath) + STR16_Length(kPartSuffix) >= SND_CACHE_PATH_SIZE) {
+  if (!PartPath(pcmPath, partPath)) {
     ov_clear(&vf);
     return CONVERT_WRITE_FAILED;
   }
-  STR16_Copy(partPath, SND_CACHE_PATH_SIZE, pcmPath);
-  STR16_Append(partPath, SND_CACHE_PATH_SIZE, kPartSuffix);
   PcmSink out;
   out.file = FILE_Open("wb", partPath, nullptr);
   if (!out.file) {
@@ -286,8 +293,7 @@ const char16_t* SND_ConvertOgg(const char* name, const u8* data, u32 size) {
   if (!s_rebuild && FILE_Exists(s_pcmPath, nullptr) && CachedFileValid(s_pcmPath)) return s_pcmPath;
 
   char16_t partPath[SND_CACHE_PATH_SIZE];
-  STR16_Copy(partPath, SND_CACHE_PATH_SIZE, s_pcmPath);
-  STR16_Append(partPath, SND_CACHE_PATH_SIZE, kPartSuffix);
+  PartPath(s_pcmPath, partPath);  // CachePath left room for it
   char oggUtf8[SND_CACHE_PATH_SIZE * 3];
   STR16_ToUtf8(oggUtf8, sizeof(oggUtf8), s_oggPath);
   // All three are cleared, even when the first stays in the way.
