@@ -61,6 +61,17 @@ protected:
         }
         return out;
     }
+    // Frames with the pointer resting on a button that stages `text`; the log then holds
+    // only the last frame's tooltip.
+    void RestOnButton(const char16_t* text, const char* label, f32 x, f32 y, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            UI_BeginFrame();
+            TOOLTIP_Set(text);
+            UI_TextButton(nullptr, 1, label, x, y, 0.2f, 0);
+            dev.ClearLog();
+            TOOLTIP_Draw();
+        }
+    }
     static u32 Alpha(const ScreenVertex& v) { return v.diffuse >> 24; }
     static u32 Red(const ScreenVertex& v) { return (v.diffuse >> 16) & 0xff; }
 
@@ -329,13 +340,7 @@ TEST_F(PageRenderTest, TooltipIsDrawnOnlyAfterTheMouseRests) {
     ASSERT_NE(font, nullptr);
     g_Mouse.x = g_Mouse.y = 0.5f;
     auto rest = [&](int frames) {
-        for (int i = 0; i < frames; ++i) {
-            UI_BeginFrame();
-            TOOLTIP_Set(u"aaa");
-            UI_TextButton(nullptr, 1, "a", 0.5f, 0.5f, 0.2f, 0);
-            dev.ClearLog();
-            TOOLTIP_Draw();
-        }
+        RestOnButton(u"aaa", "a", 0.5f, 0.5f, frames);
         return dev.Count("DrawPrimitiveUP");
     };
     auto alpha = [&] {
@@ -386,13 +391,7 @@ TEST_F(PageRenderTest, TooltipStandsBesideThePointerAndOnTheScreen) {
         g_Mouse.x = at.first;
         g_Mouse.y = at.second;
         UI_ResetFrameState();
-        for (int i = 0; i < 60; ++i) {
-            UI_BeginFrame();
-            TOOLTIP_Set(u"aaaaaaaa");
-            UI_TextButton(nullptr, 1, "a", at.first, at.second, 0.2f, 0);
-            dev.ClearLog();
-            TOOLTIP_Draw();
-        }
+        RestOnButton(u"aaaaaaaa", "a", at.first, at.second, 60);
         std::vector<std::vector<ScreenVertex>> q = Quads();
         ASSERT_FALSE(q.empty());
         for (const auto& glyph : q)
@@ -732,13 +731,7 @@ TEST_F(PageRenderTest, TooltipCentresItsLines) {
     FontRecord* font = TEST_UseFixtureFont();
     ASSERT_NE(font, nullptr);
     g_Mouse.x = g_Mouse.y = 0.3f;
-    for (int i = 0; i < 60; ++i) {
-        UI_BeginFrame();
-        TOOLTIP_Set(u"aaaa~~a");
-        UI_TextButton(nullptr, 1, "", 0.3f, 0.3f, 0.2f, 0);
-        dev.ClearLog();
-        TOOLTIP_Draw();
-    }
+    RestOnButton(u"aaaa~~a", "", 0.3f, 0.3f, 60);
     std::vector<f32> top, bottom;  // the glyphs' centres on each line
     f32 firstY = -1.0f;
     for (const auto& q : Quads()) {
@@ -772,13 +765,7 @@ TEST_F(PageRenderTest, TooltipFrameCastsAFaintShadow) {
     ASSERT_NE(font, nullptr);
     UI_InstallTextHooks();
     g_Mouse.x = g_Mouse.y = 0.3f;
-    for (int i = 0; i < 60; ++i) {
-        UI_BeginFrame();
-        TOOLTIP_Set(u"a");
-        UI_TextButton(nullptr, 1, "", 0.3f, 0.3f, 0.2f, 0);
-        dev.ClearLog();
-        TOOLTIP_Draw();
-    }
+    RestOnButton(u"a", "", 0.3f, 0.3f, 60);
     TXT_SetHooks(TextHooks{});
     std::vector<std::vector<ScreenVertex>> frame;  // plain quads: the glyph starts at u 0.1
     for (const auto& q : Quads())
