@@ -25,6 +25,10 @@ class Hud : public ViewTest {
     GAME_InstallPuzzleHooks();
     HUD_State = HudState{};
     GRID_Play.levelFade = 0;
+    FreshBoard();
+  }
+  // A red and a blue shape on an open floor, settled.
+  void FreshBoard() {
     Board("........\n"
           "........\n"
           "R1....B2\n");
@@ -111,10 +115,7 @@ TEST_F(Hud, UndoFlashesAfterAMoveAndUndoesOnceTheBoardHasSettled) {
   const bool key[] = {true, false};
   for (bool byKey : key) {
     SCOPED_TRACE(byKey ? "Ctrl+Z" : "button");
-    Board("........\n"
-          "........\n"
-          "R1....B2\n");
-    Settle();
+    FreshBoard();
     Drag(0, 0, "U");
     Settle();
     const std::string moved = Types();
@@ -159,10 +160,7 @@ TEST_F(Hud, PaceIconShowsWhileTheMovesStayWithinTheExpertGoal) {
     bool shown;
   } cases[] = {{1, true}, {0, false}};  // one move taken
   for (const auto& c : cases) {
-    Board("........\n"
-          "........\n"
-          "R1....B2\n");
-    Settle();
+    FreshBoard();
     Drag(0, 0, "U");
     Settle();
     ASSERT_EQ(UNDO_MovesTaken(), 1);
