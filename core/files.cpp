@@ -26,34 +26,29 @@ char16_t g_InstallDir[PATH_SIZE] = u".";
 char16_t g_Joined[PATH_SIZE];
 
 // One running game per data folder: two would each save over the other's progress.
-enum LockState { LOCK_NONE, LOCK_TAKEN, LOCK_HELD };
-int g_LockFd = -1;
-char16_t g_LockedDir[PATH_SIZE] = u"";
-LockState g_LockState = LOCK_NONE;
+PLAT_FolderLock g_Lock;
+char16_t g_LockedDir[PATH_SIZE] = u"";  // the folder the lock state is for
+PLAT_LockState g_LockState = PLAT_LOCK_NONE;
+// How long a start waits for a game that has just ended to let go of the folder.
+constexpr int kLockWaitMs = 2000;
 
 // "<program>.lock" in the data folder.
-std::string LockPath() { return PLAT_ToUtf8(g_DataDir, true) + "/" + g_ProgramName + ".lock"; }
+std::string LockName() { return std::string(g_ProgramName) + ".lock"; }
+std::string LockPath() { return PLAT_ToUtf8(g_DataDir, true) + "/" + LockName(); }
 
 void Unlock() {
-  PLAT_UnlockFile(g_LockFd);
-  g_LockFd = -1;
+  PLAT_UnlockFolder(&g_Lock);
   g_LockedDir[0] = 0;
-  g_LockState = LOCK_NONE;
+  g_LockState = PLAT_LOCK_NONE;
 }
 
-// Locks the data folder as it stands now (kept when it is already the locked one).
-LockState LockDataDir() {
-  if (g_LockFd >= 0 && STR16_Equal(g_LockedDir, g_DataDir)) return LOCK_TAKEN;
+// Locks the data folder as it stands now; the answer for a folder already tried is kept,
+// so that a second copy waits only once.
+PLAT_LockState LockDataDir() {
+  if (g_LockedDir[0] && STR16_Equal(g_LockedDir, g_DataDir)) return g_LockState;
   Unlock();
-  std::string path = LockPath();
-  bool held = false;
-  g_LockFd = PLAT_LockFile(path.c_str(), &held);
-  if (g_LockFd >= 0) {
-    STR16_Copy(g_LockedDir, PATH_SIZE, g_DataDir);
-    g_LockState = LOCK_TAKEN;
-  } else {
-    g_LockState = held ? LOCK_HELD : LOCK_NONE;
-  }
+  g_LockState = PLAT_LockFolder(PLAT_ToUtf8(g_DataDir, true).c_str(), LockName().c_str(), kLockWaitMs, &g_Lock);
+  STR16_Copy(g_LockedDir, PATH_SIZE, g_DataDir);
   return g_LockState;
 }
 
@@ -190,7 +185,7 @@ bool APP_InitPaths(const char* name) {
   STR16_FromUtf8(g_ProgramNameW, 32, g_ProgramName);
   APP_FindInstallDir();
   APP_FindDataDir();
-  if (LockDataDir() == LOCK_HELD) {
+  if (LockDataDir() == PLAT_LOCK_HELD) {
     // Before anything is written there: not even the log.
     char text[PATH_SIZE * 3 + 96];
     snprintf(text, sizeof text, "%s is already running with this player data: %s", g_ProgramName,
@@ -202,8 +197,14 @@ bool APP_InitPaths(const char* name) {
   REG_LogPending();
   LOG_Print("Install Dir = \"%s\"", PLAT_ToUtf8(g_InstallDir).c_str());
   LOG_Print("Data Dir = \"%s\"", PLAT_ToUtf8(g_DataDir).c_str());
-  if (g_LockState != LOCK_TAKEN) {
-    LOG_Print("Could not lock \"%s\" : a second copy of the game would not be stopped", LockPath().c_str());
+  if (g_LockState != PLAT_LOCK_TAKEN) {
+    // The game runs all the same; the player should know what is not guarded.
+    char text[PATH_SIZE * 3 + 96];
+    snprintf(text, sizeof text, "Could not lock \"%s\" : a second copy of the game would not be stopped",
+             LockPath().c_str());
+    LOG_Print("%s", text);
+    fprintf(stderr, "%s : %s\n", g_ProgramName, text);
+    fflush(stderr);
   }
   APP_RemoveLeftovers();
   CFG_ReadConfig();
@@ -282,7 +283,7 @@ void APP_FindDataDir() {
   }
   STR16_Copy(g_DataDir, PATH_SIZE, w.c_str());
   // Locked before the first run's files are made, so that two starts never both make them.
-  if (LockDataDir() == LOCK_HELD) return;
+  if (LockDataDir() == PLAT_LOCK_HELD) return;
   if (FILE_Exists(g_DataDir, u"Settings.txt")) return;
   // First run: prove the folder is writable with an empty file named after the program.
   FILE* probe = FILE_Open("w", g_DataDir, g_ProgramNameW);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <time.h>
 
 namespace {
 
@@ -214,32 +215,100 @@ bool PLAT_ReadFile(const char* path, std::vector<unsigned char>* out, size_t lim
   return true;
 }
 
-int PLAT_LockFile(const char* path, bool* held) {
-  if (held) *held = false;
-  // Never written, so a hard link does no harm; a symlink is replaced like any file
-  // the game makes.
-  const int flags = O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = open(path, flags, 0666);
-  struct stat st;
-  if (fd < 0 && errno == ELOOP && lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && unlink(path) == 0) {
-    fd = open(path, flags | O_EXCL, 0666);
+int (*PLAT_Flock)(int fd, int operation) = ::flock;
+
+namespace {
+
+// Opens the lock file for reading and writing, clearing what is in its way. A plain file
+// that we own but cannot open is made readable and writable again; one of another user
+// is opened for reading, which is enough for a lock where the filesystem allows.
+int OpenLockFile(const char* path) {
+  const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  for (int tries = 0; tries < 3; ++tries) {
+    int fd = open(path, flags, 0666);
+    struct stat st;
+    if (fd < 0 && errno == EACCES && lstat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (st.st_uid == geteuid() && chmod(path, 0644) == 0) fd = open(path, flags, 0666);
+      if (fd < 0) fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd >= 0) {
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+      close(fd);
+    } else if (errno == ENOENT) {
+      return -1;  // no folder to make it in
+    }
+    if (PLAT_RemoveIfNotPlain(path) != PLAT_CLEAR_REMOVED) return -1;
   }
+  return -1;
+}
+
+// The same file as the name gives now (not one deleted or replaced meanwhile).
+bool StillNamed(int fd, const char* path) {
+  struct stat a, b;
+  return fstat(fd, &a) == 0 && lstat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int LockDir(const char* dir, bool* held) {
+  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  // Released by the kernel when the process ends, however it ends.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (held) *held = errno == EWOULDBLOCK;
+  if (PLAT_Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *held = errno == EWOULDBLOCK;
     close(fd);
     return -1;
   }
   return fd;
 }
 
+uint64_t MonotonicMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (uint64_t)t.tv_sec * 1000u + (uint64_t)t.tv_nsec / 1000000u;
+}
+
+}  // namespace
+
+int PLAT_LockFile(const char* path, bool* held) {
+  if (held) *held = false;
+  for (int tries = 0; tries < 3; ++tries) {
+    int fd = OpenLockFile(path);
+    if (fd < 0) return -1;
+    // Released by the kernel when the process ends, however it ends.
+    if (PLAT_Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (held) *held = errno == EWOULDBLOCK;
+      close(fd);
+      return -1;
+    }
+    // A lock on a file that lost its name would keep nobody out.
+    if (StillNamed(fd, path)) return fd;
+    close(fd);
+  }
+  return -1;
+}
+
 void PLAT_UnlockFile(int fd) {
   if (fd >= 0) close(fd);
+}
+
+PLAT_LockState PLAT_LockFolder(const char* dir, const char* name, int waitMs, PLAT_FolderLock* out) {
+  const std::string file = std::string(dir) + "/" + name;
+  const uint64_t until = MonotonicMs() + (uint64_t)(waitMs > 0 ? waitMs : 0);
+  for (;;) {
+    bool held = false;
+    out->dirFd = LockDir(dir, &held);
+    // The lock file is left untouched while the folder is another's.
+    if (!held) out->fileFd = PLAT_LockFile(file.c_str(), &held);
+    if (!held) return out->dirFd >= 0 || out->fileFd >= 0 ? PLAT_LOCK_TAKEN : PLAT_LOCK_NONE;
+    PLAT_UnlockFolder(out);
+    if (MonotonicMs() >= until) return PLAT_LOCK_HELD;
+    struct timespec pause = {0, 50 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+void PLAT_UnlockFolder(PLAT_FolderLock* lock) {
+  PLAT_UnlockFile(lock->dirFd);
+  PLAT_UnlockFile(lock->fileFd);
+  lock->dirFd = lock->fileFd = -1;
 }
 
 PLAT_Clear PLAT_RemoveIfNotPlain(const char* path) {

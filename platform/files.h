@@ -25,11 +25,30 @@ bool PLAT_ReadFile(const char* path, std::vector<unsigned char>* out, size_t lim
 // only once the file is known to be plain; "a" and "+" modes refuse it. Returns the
 // descriptor, or -1; notPlain (when given) then says whether such a file was refused.
 int PLAT_OpenFile(const char* path, const char* mode, bool* notPlain);
-// Takes an exclusive advisory lock on the file (made when missing; never written). The
-// descriptor holds it until PLAT_UnlockFile or the end of the process; -1 when it could
-// not be taken, with held (when given) true when another process holds it.
+// Takes an exclusive advisory lock on the file, made when missing and never written
+// (opened for reading and writing all the same: some filesystems, NFS among them, lock only
+// files open for writing). Whatever stands at path and is not a plain file (a link, FIFO,
+// socket, device or empty folder) is cleared first. The descriptor holds the lock until
+// PLAT_UnlockFile or the end of the process; -1 when it could not be taken, with held
+// (when given) true when another process holds it.
 int PLAT_LockFile(const char* path, bool* held);
 void PLAT_UnlockFile(int fd);
+// The lock call of PLAT_LockFile and PLAT_LockFolder: flock by default; a test puts in
+// one that behaves as another filesystem does.
+extern int (*PLAT_Flock)(int fd, int operation);
+enum PLAT_LockState { PLAT_LOCK_NONE, PLAT_LOCK_TAKEN, PLAT_LOCK_HELD };
+struct PLAT_FolderLock {
+  int dirFd = -1;
+  int fileFd = -1;
+};
+// Keeps other processes out of a folder: a lock on the folder itself, which nothing done
+// to the names in it can take away, and one on the lock file `name` in it, which holds
+// where a folder cannot be locked. While another process holds either, both are tried
+// again for up to waitMs (a process that has just died may not have let go yet). TAKEN
+// when at least one is ours and none is another's; HELD when another process keeps one;
+// NONE when neither could be taken for another reason.
+PLAT_LockState PLAT_LockFolder(const char* dir, const char* name, int waitMs, PLAT_FolderLock* out);
+void PLAT_UnlockFolder(PLAT_FolderLock* lock);
 enum PLAT_Clear { PLAT_CLEAR_NOTHING, PLAT_CLEAR_REMOVED, PLAT_CLEAR_STUCK };
 // Removes what is at path unless it is a plain file (or nothing): a link, FIFO or device,
 // or a folder when it is empty. PLAT_CLEAR_STUCK when something stays in the way.

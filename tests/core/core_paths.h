@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core_test_util.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "support/app_state.h"
 
@@ -26,6 +29,7 @@ class CorePaths : public ::testing::Test {
     PLAT_RegClose();
   }
   void TearDown() override {
+    PLAT_Flock = ::flock;
     LOG_Close(false);
     PLAT_RegClose();
     delete cwd;

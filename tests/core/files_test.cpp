@@ -16,6 +16,7 @@
 #include "core/token.h"
 #include "platform/files.h"
 #include "platform/mci/mci.h"
+#include "support/lock_fixtures.h"
 
 namespace {
 
@@ -322,33 +323,55 @@ TEST_F(StartUp, LogAndProbeNeverWriteThroughALink) {
 }
 
 // A second start on the same data folder (here a child process) stops before it writes
-// anything, even the log; once the first has ended, the next start runs.
+// anything, even the log, also where only files open for writing can be locked; once the
+// first has ended, the next start runs.
 TEST_F(StartUp, OnlyOneRunningGameUsesADataFolder) {
   WriteFile(install / "Zembricks.lmo", "x");
-  ASSERT_TRUE(APP_InitPaths("Zembricks"));
-  LOG_Print("first run");
-  const std::string before = ReadFile(DataDir() + "/Log.txt");
-  WriteFile(DataDir() + "/Players/Ann.Plr.tmpAb12Cd", "the first run's save in progress");
-  auto start = [&]() {  // the child's APP_InitPaths: 0 false, 1 true
-    fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-      alarm(10);
-      LOG_Close(false);  // a start of its own: no log open yet
-      APP_ResetPaths();  // and what it inherited is not its own lock
-      _exit(APP_InitPaths("Zembricks") ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
-  EXPECT_EQ(start(), 0);
-  EXPECT_EQ(ReadFile(DataDir() + "/Log.txt"), before);
-  EXPECT_TRUE(Exists(DataDir() + "/Players/Ann.Plr.tmpAb12Cd"));
-  LOG_Close(false);
-  APP_ResetPaths();
-  EXPECT_EQ(start(), 1);
-  EXPECT_TRUE(Exists(DataDir() + "/Zembricks.lock"));
+  using FlockCall = int (*)(int, int);
+  for (FlockCall flockCall : {FlockCall(::flock), FlockCall(WriteOpenOnlyFlock)}) {
+    SCOPED_TRACE(flockCall == FlockCall(::flock) ? "flock" : "write-open locks only");
+    PLAT_Flock = flockCall;
+    ASSERT_TRUE(APP_InitPaths("Zembricks"));
+    LOG_Print("first run");
+    const std::string before = ReadFile(DataDir() + "/Log.txt");
+    WriteFile(DataDir() + "/Players/Ann.Plr.tmpAb12Cd", "the first run's save in progress");
+    auto start = [&]() {  // the child's APP_InitPaths: 0 false, 1 true
+      fflush(nullptr);
+      pid_t child = fork();
+      if (child == 0) {
+        alarm(10);
+        LOG_Close(false);  // a start of its own: no log open yet
+        APP_ResetPaths();  // and what it inherited is not its own lock
+        _exit(APP_InitPaths("Zembricks") ? 1 : 0);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(ReadFile(DataDir() + "/Log.txt"), before);
+    EXPECT_TRUE(Exists(DataDir() + "/Players/Ann.Plr.tmpAb12Cd"));
+    LOG_Close(false);
+    APP_ResetPaths();
+    EXPECT_EQ(start(), 1);
+    EXPECT_TRUE(Exists(DataDir() + "/Zembricks.lock"));
+    unlink((DataDir() + "/Players/Ann.Plr.tmpAb12Cd").c_str());
+  }
+  PLAT_Flock = ::flock;
+}
+
+// Where no lock can be had at all the game runs, and says so in the log and on stderr.
+TEST_F(StartUp, AStartWithoutALockRunsAndSaysSo) {
+  WriteFile(install / "Zembricks.lmo", "x");
+  PLAT_Flock = NoFlock;
+  testing::internal::CaptureStderr();
+  const bool started = APP_InitPaths("Zembricks");
+  const std::string err = testing::internal::GetCapturedStderr();
+  PLAT_Flock = ::flock;
+  EXPECT_TRUE(started);
+  const std::string line = "Could not lock \"" + DataDir() + "/Zembricks.lock\" : a second copy of the game would not be stopped";
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_NE(Log().find(line), std::string::npos) << Log();
 }
 
 // Temporary files of writes cut short by a kill are removed at the next start, and only

@@ -5,6 +5,7 @@
 #include "core/archive_format.h"
 #include "core/archive_write.h"
 #include "support/e2e_harness.h"
+#include "support/lock_fixtures.h"
 #include "support/scene_images.h"
 #include <gtest/gtest.h>
 #include <map>
@@ -184,6 +185,66 @@ TEST_F(StartupRun, ASecondGameOnTheSameDataStopsAndWritesNothing) {
   ASSERT_FALSE(third.timedOut) << third.stderrText;
   EXPECT_EQ(third.status, 0) << third.stderrText;
   EXPECT_EQ(Log().find("already running"), std::string::npos);
+}
+
+// The second game of the test above, whatever stands at the lock file's name when the
+// first starts, or becomes of the lock file while it runs: each time the second is
+// stopped with the message and writes nothing.
+class LockRun : public StartupRun {
+ protected:
+  // Starts the first game and waits until it has settled on the welcome page.
+  std::unique_ptr<Game> StartFirst() {
+    std::unique_ptr<Game> first = Start("130 down left\n131 up left\n+100000 close\n");
+    EXPECT_TRUE(first->Started());
+    EXPECT_TRUE(first->WaitFor([&] { return Log().find("Loading Page : PAG_PIWELCOME") != std::string::npos; }))
+        << ReadText(root / "stderr.txt");
+    return first;
+  }
+  void ExpectSecondStopped(Game* first) {
+    const std::string log = Log();
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(DataDir()))
+      if (e.is_regular_file() && e.path().filename() != "Log.txt") files[e.path().string()] = ReadText(e.path());
+    RunResult second = Run("+2 close\n");
+    ASSERT_FALSE(second.timedOut) << second.stderrText;
+    EXPECT_NE(second.status, 0);
+    EXPECT_NE(second.stderrText.find("Zembricks is already running with this player data: " + DataDir().string()),
+              std::string::npos)
+        << second.stderrText;
+    EXPECT_TRUE(first->Running());
+    EXPECT_EQ(Log().compare(0, log.size(), log), 0);
+    for (const auto& [path, bytes] : files) EXPECT_EQ(ReadText(path), bytes) << path;
+  }
+  fs::path LockFile() const { return DataDir() / "Zembricks.lock"; }
+};
+
+TEST_F(LockRun, ASecondGameIsStoppedWhateverStoodAtTheLock) {
+  CopyBuiltArchives();
+  for (Obstacle o : kObstacles) {
+    SCOPED_TRACE(ObstacleName(o));
+    fs::remove_all(root / "data");
+    fs::create_directories(DataDir());
+    ASSERT_TRUE(MakeObstacle(o, LockFile().string()));
+    std::unique_ptr<Game> first = StartFirst();
+    ExpectSecondStopped(first.get());
+    EXPECT_EQ(Log().find("Could not lock"), std::string::npos);
+  }
+}
+
+TEST_F(LockRun, ASecondGameIsStoppedWhenTheLockFileIsDeletedOrReplaced) {
+  CopyBuiltArchives();
+  std::unique_ptr<Game> first = StartFirst();
+  {
+    SCOPED_TRACE("deleted");
+    fs::remove(LockFile());
+    ExpectSecondStopped(first.get());
+  }
+  {
+    SCOPED_TRACE("replaced");
+    fs::remove(LockFile());
+    WriteText(LockFile(), "");
+    ExpectSecondStopped(first.get());
+  }
 }
 
 // A fatal report reaches standard error with the file it concerns, and the game then ends

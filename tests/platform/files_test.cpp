@@ -5,11 +5,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../core/core_test_util.h"
 #include "platform/files.h"
+#include "support/lock_fixtures.h"
 
 namespace {
 
@@ -290,9 +293,110 @@ TEST(PlatformFiles, LockIsHeldAgainstOtherProcessesUntilReleased) {
   EXPECT_TRUE(PLAT_IsPlainFile(path.c_str()));
   EXPECT_EQ(ReadFile(dir / "outside"), "keep me");
   PLAT_UnlockFile(fd);
-  mkdir((dir / "folder").c_str(), 0755);
-  EXPECT_LT(PLAT_LockFile((dir / "folder").c_str(), &held), 0);
-  EXPECT_FALSE(held);
+}
+
+// Whatever stands at the lock file's name is cleared so the lock can be taken, except a
+// folder with something in it, which is not ours to empty.
+TEST(PlatformFiles, LockClearsWhatStandsInItsWay) {
+  TempDir dir;
+  const std::string path = dir / "game.lock";
+  for (Obstacle o : kObstacles) {
+    SCOPED_TRACE(ObstacleName(o));
+    const bool taken = o != Obstacle::FOLDER_WITH_A_FILE;
+    TempDir::Remove(path);
+    ASSERT_TRUE(MakeObstacle(o, path));
+    bool held = true;
+    int fd = PLAT_LockFile(path.c_str(), &held);
+    EXPECT_FALSE(held);
+    EXPECT_EQ(fd >= 0, taken);
+    EXPECT_EQ(PLAT_IsPlainFile(path.c_str()), taken);
+    if (!taken) EXPECT_EQ(ReadFile(path + "/inside"), "keep me");
+    PLAT_UnlockFile(fd);
+  }
+}
+
+class FolderLock : public testing::Test {
+ protected:
+  void TearDown() override {
+    PLAT_Flock = ::flock;
+    PLAT_UnlockFolder(&first);
+    PLAT_UnlockFolder(&second);
+  }
+  PLAT_LockState Lock(PLAT_FolderLock* lock, int waitMs = 0) {
+    return PLAT_LockFolder(dir.path().c_str(), "game.lock", waitMs, lock);
+  }
+  // The folder's names with what each is (type and inode).
+  std::string Listing() {
+    std::string out;
+    std::vector<PLAT_DirEntry> entries;
+    PLAT_ListDir(dir.path().c_str(), &entries);
+    for (const PLAT_DirEntry& e : entries) {
+      struct stat st {};
+      lstat((dir / e.name).c_str(), &st);
+      out += e.name + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_ino) + "\n";
+    }
+    return out;
+  }
+  TempDir dir;
+  PLAT_FolderLock first, second;
+};
+
+// A second lock on the folder is refused whatever happens to the lock file meanwhile,
+// and where only files open for writing can be locked; the folder is free again once the
+// first lets go.
+TEST_F(FolderLock, ASecondLockIsRefusedWhateverBecomesOfTheLockFile) {
+  const std::string path = dir / "game.lock";
+  struct Case {
+    const char* name;
+    int (*flockCall)(int, int);
+    void (*meanwhile)(const std::string& path);
+  } cases[] = {
+      {"as it is", ::flock, [](const std::string&) {}},
+      {"lock file deleted", ::flock, [](const std::string& p) { unlink(p.c_str()); }},
+      {"lock file replaced", ::flock,
+       [](const std::string& p) {
+         unlink(p.c_str());
+         WriteFile(p, "");
+       }},
+      {"lock file turned into a FIFO", ::flock,
+       [](const std::string& p) {
+         unlink(p.c_str());
+         mkfifo(p.c_str(), 0644);
+       }},
+      {"locks only on files open for writing", WriteOpenOnlyFlock, [](const std::string&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PLAT_Flock = c.flockCall;
+    ASSERT_EQ(Lock(&first), PLAT_LOCK_TAKEN);
+    c.meanwhile(path);
+    const std::string before = Listing();
+    EXPECT_EQ(Lock(&second), PLAT_LOCK_HELD);
+    EXPECT_EQ(Listing(), before);  // nothing touched while it is another's
+    EXPECT_EQ(second.dirFd, -1);
+    EXPECT_EQ(second.fileFd, -1);
+    PLAT_UnlockFolder(&first);
+    EXPECT_EQ(Lock(&second), PLAT_LOCK_TAKEN);
+    PLAT_UnlockFolder(&second);
+  }
+}
+
+// A lock let go of while the second waits is taken; with no lock to be had at all the
+// answer is none, never held.
+TEST_F(FolderLock, WaitsForALockAboutToBeLetGoAndSaysWhenNoneCanBeHad) {
+  ASSERT_EQ(Lock(&first), PLAT_LOCK_TAKEN);
+  std::thread ending([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    PLAT_UnlockFolder(&first);
+  });
+  EXPECT_EQ(Lock(&second, 10000), PLAT_LOCK_TAKEN);
+  ending.join();
+  PLAT_UnlockFolder(&second);
+
+  PLAT_Flock = NoFlock;
+  EXPECT_EQ(Lock(&first, 10000), PLAT_LOCK_NONE);
+  EXPECT_EQ(first.dirFd, -1);
+  EXPECT_EQ(first.fileFd, -1);
 }
 
 }  // namespace
