@@ -52,7 +52,7 @@ void CFG_ReadConfig() {
 }
 
 bool CFG_ReadSettings() {
-  u8* text = FILE_ReadAll(APP_DataDir(), u"Settings.txt", nullptr);
+  u8* text = FILE_ReadCapped(APP_DataDir(), u"Settings.txt", FILE_DATA_READ_LIMIT, nullptr);
   if (!text) return false;
   const char* t = reinterpret_cast<const char*>(text);
   ReadInt(t, "WINDOWED", &g_Display.windowed);

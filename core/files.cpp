@@ -130,16 +130,21 @@ void FILE_MakeDir(const char16_t* folder, const char16_t* name) {
   if (!path.empty()) PLAT_MakeDir(path.c_str());
 }
 
-u8* FILE_ReadAll(const char16_t* folder, const char16_t* name, u32* outSize) {
+namespace {
+
+// At most `limit` bytes of the file and a zero byte; a longer file is cut (and logged)
+// when `cutAllowed`, else refused.
+u8* ReadUpTo(const char16_t* folder, const char16_t* name, u32 limit, bool cutAllowed, u32* outSize) {
   FILE* f = FILE_Open("rb", folder, name);
   if (!f) return nullptr;
   long end = -1;
   if (fseek(f, 0, SEEK_END) == 0) end = ftell(f);
-  if (end < 0 || end >= 0xFFFFFFFFL || fseek(f, 0, SEEK_SET) != 0) {
+  const bool cut = end >= 0 && static_cast<unsigned long>(end) > limit;
+  if (end < 0 || (cut && !cutAllowed) || fseek(f, 0, SEEK_SET) != 0) {
     fclose(f);
     return nullptr;
   }
-  u32 size = static_cast<u32>(end);
+  u32 size = cut ? limit : static_cast<u32>(end);
   u8* block = static_cast<u8*>(MEM_AllocZero(size + 1, nullptr));
   if (!block) {
     fclose(f);
@@ -151,9 +156,24 @@ u8* FILE_ReadAll(const char16_t* folder, const char16_t* name, u32* outSize) {
     MEM_Free(block, nullptr);
     return nullptr;
   }
+  if (cut) {
+    LOG_Print("FILE : Only the first %u of %ld bytes of \"%s\" were read", size, end,
+              PLAT_ToUtf8(PATH_Join(folder, name), true).c_str());
+  }
   block[size] = 0;
   if (outSize) *outSize = size;
   return block;
+}
+
+}  // namespace
+
+// The block's size + 1 must fit in 32 bits.
+u8* FILE_ReadAll(const char16_t* folder, const char16_t* name, u32* outSize) {
+  return ReadUpTo(folder, name, 0xFFFFFFFEu, false, outSize);
+}
+
+u8* FILE_ReadCapped(const char16_t* folder, const char16_t* name, u32 limit, u32* outSize) {
+  return ReadUpTo(folder, name, limit < 0xFFFFFFFEu ? limit : 0xFFFFFFFEu, true, outSize);
 }
 
 bool FILE_WriteAll(const char16_t* folder, const char16_t* name, const void* data, u32 size) {

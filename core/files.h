@@ -17,6 +17,11 @@ void FILE_Delete(const char16_t* folder, const char16_t* name);
 void FILE_MakeDir(const char16_t* folder, const char16_t* name);
 // The whole file plus a zero byte; the caller frees it with MEM_Free.
 u8* FILE_ReadAll(const char16_t* folder, const char16_t* name, u32* outSize);
+// A file of the player's data (settings, profiles and their MP3 settings) is read only up
+// to this size, far above any the game writes, so a huge file cannot stall a start.
+constexpr u32 FILE_DATA_READ_LIMIT = 1u << 20;
+// As FILE_ReadAll, but at most `limit` bytes; a longer file is cut there and logged.
+u8* FILE_ReadCapped(const char16_t* folder, const char16_t* name, u32 limit, u32* outSize);
 // Writes through a temporary file in the same folder that is flushed and renamed over
 // the old one; on failure the old file stays and the failure is logged.
 bool FILE_WriteAll(const char16_t* folder, const char16_t* name, const void* data, u32 size);
@@ -25,8 +30,8 @@ void FILE_Copy(const char16_t* srcFolder, const char16_t* srcName, const char16_
                const char16_t* dstName);
 bool UTIL_ReturnTrue();
 
-// Finds the folders, locks the data folder ("<program>.lock" in it, held until the
-// process ends), opens the log and reads the settings. False, with nothing written, when
+// Finds the folders, locks the data folder (the folder and "<program>.lock" in it, held
+// until the process ends), opens the log and reads the settings. False, with nothing written, when
 // another running game holds the lock: only one may use a data folder.
 bool APP_InitPaths(const char* name);
 // Back to the state before APP_InitPaths: no program name, both folders ".", no lock.

@@ -73,7 +73,8 @@ void TOK_OpenText(const char* text, bool commaMode) {
 
 bool TOK_OpenFile(const char16_t* path, bool commaMode) {
   TOK_Close();
-  u8* text = FILE_ReadAll(path, nullptr, nullptr);
+  // The files opened here are the player's own (MP3 settings): read up to the data limit.
+  u8* text = FILE_ReadCapped(path, nullptr, FILE_DATA_READ_LIMIT, nullptr);
   if (!text) return false;
   g_Tok.start = g_Tok.cursor = text;
   g_Tok.commaMode = commaMode;

@@ -399,7 +399,8 @@ static i32 ReadSavedLevel(const char* id, char* buffer, i32 capacity) {
   char16_t name[48];
   LevelFileName(id, name, 48);
   u32 size = 0;
-  u8* data = FILE_ReadAll(GRID_LevelFolder(), name, &size);
+  // One byte more than fits is enough to refuse it.
+  u8* data = FILE_ReadCapped(GRID_LevelFolder(), name, (u32)capacity, &size);
   if (!data) return -1;
   i32 got = -1;
   if (size < (u32)capacity) {

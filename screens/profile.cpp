@@ -147,7 +147,7 @@ bool PLR_NameInUse(const char16_t* name, const PlayerProfile* except) {
 
 bool PLR_ReadFile(const char16_t* path, PlayerProfile* record) {
   u32 size = 0;
-  u8* data = FILE_ReadAll(path, nullptr, &size);
+  u8* data = FILE_ReadCapped(path, nullptr, FILE_DATA_READ_LIMIT, &size);
   if (!data) return false;
   const char* text = (const char*)data;
   // A plain file saved by an editor may start with a byte-order mark.

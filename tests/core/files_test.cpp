@@ -141,6 +141,45 @@ TEST_F(StartUp, UnusableDataFolderFallsBackToTheInstallFolder) {
   EXPECT_TRUE(Exists(install / "Log.txt"));
 }
 
+// The player's files are read only up to the data limit: a huge one (here sparse) costs
+// no more than that, its start is still read, and the cut is logged once.
+TEST_F(StartUp, HugeDataFilesAreReadOnlyUpToTheLimit) {
+  WriteFile(install / "Zembricks.lmo", "x");
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  const off_t huge = 64 << 20;
+  auto makeHuge = [&](const std::string& path, const std::string& text) {
+    WriteFile(path, text);
+    ASSERT_EQ(truncate(path.c_str(), huge), 0);
+  };
+  const std::string cut = "Only the first " + std::to_string(FILE_DATA_READ_LIMIT) + " of " + std::to_string(huge) +
+                          " bytes of \"";
+  makeHuge(DataDir() + "/Settings.txt", "#WINDOWED(1)\r\n#WIDTH(1024)\r\n#HEIGHT(768)\r\n");
+  EXPECT_TRUE(CFG_ReadSettings());
+  EXPECT_EQ(g_Display.windowed, 1);
+  EXPECT_EQ(g_Display.width, 1024);
+  EXPECT_EQ(g_Display.height, 768);
+  std::string log = Log();
+  const std::string settingsLine = cut + DataDir() + "/Settings.txt\" were read";
+  EXPECT_NE(log.find(settingsLine), std::string::npos) << log;
+  EXPECT_EQ(log.find(settingsLine, log.find(settingsLine) + 1), std::string::npos) << log;
+
+  LOG_Create();
+  const std::string mp3 = DataDir() + "/Players/Ann.Mp3";
+  makeHuge(mp3, "DIR \"/music\" RANDOM END");
+  const std::u16string wide = PLAT_ToUtf16(mp3.c_str());
+  ASSERT_TRUE(TOK_OpenFile(wide.c_str(), false));
+  char word[TOK_WORD_SIZE];
+  EXPECT_STREQ(TOK_Word(word), "DIR");
+  TOK_Close();
+  u32 size = 0;
+  u8* block = FILE_ReadCapped(wide.c_str(), nullptr, FILE_DATA_READ_LIMIT, &size);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(size, FILE_DATA_READ_LIMIT);
+  MEM_Free(block, nullptr);
+  log = Log();
+  EXPECT_NE(log.find(cut + mp3 + "\" were read"), std::string::npos) << log;
+}
+
 TEST_F(StartUp, ConfigKeysAndSettingsOverrideThem) {
   WriteFile(install / "Zembricks.lmo", "x");
   WriteFile(install / "Config.txt",

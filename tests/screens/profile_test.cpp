@@ -95,6 +95,25 @@ TEST_F(ProfileTest, WrittenFileIsScrambledAndReadsBackWhole) {
   EXPECT_FALSE(PLR_IsCompleted(&back, 3, 58));
 }
 
+// A huge profile (here sparse) is read only up to the data limit, whole all the same.
+TEST_F(ProfileTest, AHugeProfileIsReadOnlyUpToTheLimit) {
+  Load();
+  PlayerProfile* p = PLR_Add();
+  STR16_Copy(p->name, PLR_NAME_SIZE, u"Ann");
+  PLR_RecordCompletion(p, 1, 2, 9);
+  ASSERT_TRUE(PLR_WriteFile(p));
+  PLR_ResetAll();
+  ASSERT_EQ(truncate((players + "/Ann.Plr").c_str(), 64 << 20), 0);
+  const std::string log = LoadWithLog();
+  ASSERT_NE(PLR_Get(0), nullptr);
+  EXPECT_EQ(Name(0), u"Ann");
+  EXPECT_EQ(PLR_Get(0)->best[1][2], 9);
+  EXPECT_NE(log.find("Only the first " + std::to_string(FILE_DATA_READ_LIMIT) + " of " + std::to_string(64 << 20) +
+                     " bytes of \"" + players + "/Ann.Plr\" were read"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(ProfileTest, ReaderTakesPlainTextsInAnyFormAndChecksValues) {
   struct Case {
     const char* what;
