@@ -44,6 +44,19 @@ D3dPresentParams Params(bool windowed) {
   return p;
 }
 
+// A size larger than the desktop, windowed or full screen (a full-screen back buffer
+// would be drawn at its size and then scaled down, far too slowly), becomes 800x600, or
+// 640x480 on a smaller desktop.
+void FitTheDesktop() {
+  if ((u32)g_Display.width <= s_desktop.width && (u32)g_Display.height <= s_desktop.height) return;
+  const bool small = s_desktop.width < 800 || s_desktop.height < 600;
+  const i32 width = small ? 640 : 800, height = small ? 480 : 600;
+  LOG_Print("Display size %d x %d is larger than the desktop (%d x %d) : using %d x %d", g_Display.width,
+            g_Display.height, (int)s_desktop.width, (int)s_desktop.height, width, height);
+  g_Display.width = width;
+  g_Display.height = height;
+}
+
 // A failed start-up ends the run rather than leaving a window that never draws.
 HRESULT InitFailed(HRESULT hr) {
   g_App.quit = 1;
@@ -87,6 +100,7 @@ HRESULT DEV_GameInit() {
   std::snprintf(CardName, sizeof CardName, "%s", id.description);
   LOG_Print("Testing Device : '%s'", id.description);
   LOG_Print("Driver : '%s'", id.driver);
+  FitTheDesktop();
   D3dDevice* device = nullptr;
   hr = s_d3d->CreateDevice(0, D3DDEVTYPE_HAL, g_App.window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
                            Params(true), &device);
@@ -109,13 +123,7 @@ HRESULT DEV_ModeChange(bool recentre) {
   g_App.active = 0;
   g_App.ready = 0;
   if (!s_device) return E_FAIL;
-  if (g_Display.windowed) {
-    if ((u32)g_Display.width > s_desktop.width || (u32)g_Display.height > s_desktop.height) {
-      bool small = s_desktop.width < 800 || s_desktop.height < 600;
-      g_Display.width = small ? 640 : 800;
-      g_Display.height = small ? 480 : 600;
-    }
-  }
+  FitTheDesktop();
   TIME_SkipSmoothing();
   MESH_ReleaseBuffers();
   HRESULT hr = s_device->Reset(Params(g_Display.windowed != 0));

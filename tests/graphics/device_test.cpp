@@ -1,6 +1,8 @@
 // The device's start-up, mode changes, loss and the per-frame calls, on the recording device.
 #include "core/timing.h"
 #include "graphics/graphics_fixture.h"
+#include "support/app_state.h"
+#include "../core/core_test_util.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ class DeviceTest : public GraphicsTest {
   void TearDown() override {
     GraphicsTest::TearDown();
     D3D_SetObjectForTests(nullptr);
+    LOG_Close(false);  // a fatal report reopens the log
     g_Time = savedTime_;
     g_Config.testForHoles = savedHoles_;
   }
@@ -73,24 +76,51 @@ TEST_F(DeviceTest, FailedStartUpSetsTheQuitFlag) {
   D3D_SetObjectForTests(&d3d);
 }
 
-TEST_F(DeviceTest, WindowedSizeIsBoundedByTheDesktop) {
+// Windowed or full screen, a size larger than the desktop starts at one it can show,
+// from the device's creation on.
+TEST_F(DeviceTest, SizeIsBoundedByTheDesktop) {
   const struct {
     u32 desktopW, desktopH;
     i32 w, h, windowed;
     i32 wantW, wantH;
   } cases[] = {
       {1024, 768, 1024, 768, 1, 1024, 768}, {1024, 768, 1280, 1024, 1, 800, 600},
-      {640, 480, 800, 600, 1, 640, 480},    {1024, 768, 1280, 1024, 0, 1280, 1024},
+      {640, 480, 800, 600, 1, 640, 480},    {1024, 768, 1024, 768, 0, 1024, 768},
+      {1024, 768, 8192, 8192, 0, 800, 600}, {1024, 768, 1024, 2048, 0, 800, 600},
+      {640, 480, 800, 600, 0, 640, 480},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.windowed ? " windowed" : " full screen") << " on "
+                                    << c.desktopW << "x" << c.desktopH);
     d3d.desktop.width = c.desktopW, d3d.desktop.height = c.desktopH;
     g_Display = {c.windowed, c.w, c.h, 0, 0};
     RecordingDevice* d = Init();
+    EXPECT_EQ(d->params.backBufferWidth, (u32)c.wantW);
     ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
     EXPECT_EQ(g_Display.width, c.wantW);
     EXPECT_EQ(g_Display.height, c.wantH);
     EXPECT_EQ(d->params.backBufferWidth, (u32)c.wantW);
+    EXPECT_EQ(d->params.backBufferHeight, (u32)c.wantH);
+    EXPECT_EQ(d->params.windowed, c.windowed);
   }
+}
+
+// The log says so, once for the start-up's creation and mode change.
+TEST_F(DeviceTest, ASizeLargerThanTheDesktopIsLoggedOnce) {
+  ScopedAppPaths appPaths;
+  TempDir install, data;
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  ScopedCwd cwd(install.path());
+  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  g_Display = {0, 8192, 8192, 0, 0};
+  Init();
+  ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
+  LOG_Close(false);
+  const std::string log = ReadFile(data / "Ostlewick/Zembricks/Log.txt");
+
+  const std::string line = "Display size 8192 x 8192 is larger than the desktop (1024 x 768) : using 800 x 600";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
 }
 
 TEST_F(DeviceTest, FailedResetLeavesTheGameInactive) {
