@@ -360,15 +360,23 @@ static void LevelFileName(const char* id, char16_t* out, u32 capacity) {
   STR16_FromUtf8(out, capacity, name);
 }
 
+static GridSaveResult s_LastSave = GRID_SAVED;
+
+GridSaveResult GRID_LastSaveResult() { return s_LastSave; }
+
 bool GRID_SaveLevel(const char* id) {
   // The id names a file inside the "Levels" folder and nothing else.
   if (!GRID_IsLevelId(id)) {
     LOG_Print("GRID_SaveLevel : refused level name (%s)", id ? id : "");
+    s_LastSave = GRID_SAVE_BAD_ID;
     return false;
   }
   static char text[GRID_LEVEL_TEXT_MAX];
   i32 n = GRID_FormatLevel(text, sizeof text);
-  if (n < 0) return false;
+  if (n < 0) {
+    s_LastSave = GRID_SAVE_BAD_TEXT;
+    return false;
+  }
   // Read the text back before it replaces the file: a board the reader refuses, or
   // would read only in part (a shape off the board or on walls), is never saved, so no
   // shape is lost through the file. The board itself is kept as it is.
@@ -381,16 +389,20 @@ bool GRID_SaveLevel(const char* id) {
   GRID_Play.expertGoal = goal;
   if (!readable) {
     LOG_Print("GRID_SaveLevel : %s not saved, the text does not read back (%s)", id, GRID_LevelError());
+    s_LastSave = GRID_SAVE_BAD_TEXT;
     return false;
   }
   if (!whole) {
     LOG_Print("GRID_SaveLevel : %s not saved, the text reads back only in part (left out: %s)", id,
               GRID_LevelSkipped());
+    s_LastSave = GRID_SAVE_PART;
     return false;
   }
   char16_t name[48];
   LevelFileName(id, name, 48);
-  return FILE_WriteAll(GRID_LevelFolder(), name, text, (u32)n);
+  const bool written = FILE_WriteAll(GRID_LevelFolder(), name, text, (u32)n);
+  s_LastSave = written ? GRID_SAVED : GRID_SAVE_WRITE_FAILED;
+  return written;
 }
 
 // The editor's saved level in the data folder, when there is one.

@@ -26,6 +26,15 @@ i32 GRID_FormatLevel(char* out, i32 capacity);
 // Writes the board to "<data folder>/Levels/<id>.lev" through an atomic write, after
 // reading the text back; false when the id, the text or the write was refused.
 bool GRID_SaveLevel(const char* id);
+// How the last GRID_SaveLevel went: saved, or which step refused it.
+enum GridSaveResult : i32 {
+  GRID_SAVED = 0,
+  GRID_SAVE_BAD_ID,       // not a level id
+  GRID_SAVE_BAD_TEXT,     // the text does not fit or does not read back
+  GRID_SAVE_PART,         // reads back only in part: a shape off the board or on walls
+  GRID_SAVE_WRITE_FAILED  // the file could not be written
+};
+GridSaveResult GRID_LastSaveResult();
 // A level id: 1 to 30 letters, digits, '_' or '-' (it names a file).
 bool GRID_IsLevelId(const char* id);
 // The folder the editor saves levels in (created when missing).

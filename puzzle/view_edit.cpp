@@ -24,7 +24,7 @@
 #include "puzzle/level.h"
 #include "ui/widget.h"
 
-EditorState EDIT_State = {EDIT_CUBES, 1234567, CT_RED, 1, 1, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f, 1, 0, 0, 0, -1, 0, 0, 0, -1};
+EditorState EDIT_State = {EDIT_CUBES, 1234567, CT_RED, 1, 1, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f, 1, 0, 0, 0, -1, 0, 0, 0, -1, {}};
 
 namespace {
 constexpr f32 kPi = 3.1415927f, kTwoPi = 6.2831853f;
@@ -64,10 +64,32 @@ void MoveShapes(void (*offset)(const CellRecord& leader, i32* dx, i32* dy)) {
 
 void Unmoved(const CellRecord&, i32*, i32*) {}
 
-// Every level file the editor writes carries the editor's seed.
+// The notice under SAVE for a refused save; its kinds are those GRID_SaveLevel tells.
+const char* SaveNotice(GridSaveResult result) {
+  switch (result) {
+    case GRID_SAVED: return "";
+    case GRID_SAVE_BAD_ID: return "NOT SAVED : BAD LEVEL NAME";
+    case GRID_SAVE_PART: return "NOT SAVED : SHAPE OFF THE FLOOR";
+    case GRID_SAVE_WRITE_FAILED: return "NOT SAVED : FILE NOT WRITTEN";
+    case GRID_SAVE_BAD_TEXT: break;
+  }
+  return "NOT SAVED";
+}
+
+// Every level file the editor writes carries the editor's seed. The notice follows the
+// last save, SAVE's or test play's alike.
 bool SaveBoard(const char* id) {
   GRID_Board.seed = EDIT_State.seed;
-  return GRID_SaveLevel(id);
+  const bool saved = GRID_SaveLevel(id);
+  std::snprintf(EDIT_State.saveNotice, sizeof EDIT_State.saveNotice, "%s", SaveNotice(GRID_LastSaveResult()));
+  return saved;
+}
+
+// A level loaded from its file is a saved board: the notice goes.
+bool LoadBoard(const char* id) {
+  const bool loaded = GRID_LoadLevel(id);
+  if (loaded) EDIT_State.saveNotice[0] = 0;
+  return loaded;
 }
 
 // Plays the edited board from its saved file. When the save fails, the board stays in
@@ -356,11 +378,18 @@ void EDIT_Update() {
   UI_EditBoxNarrow(p.levelName, 30, 0.1f, 0.3f, 0.1f, 1, 1, 'c', 0, 0, 1, 0);
   if (Button("LOAD", 0.1f, 0.38f, 0.25f)) {
     REG_SetString("LevelName", p.levelName);
-    GRID_LoadLevel(p.levelName);
+    LoadBoard(p.levelName);
   }
   if (Button("SAVE", 0.1f, 0.42f, 0.25f)) {
     REG_SetString("LevelName", p.levelName);
     SaveBoard(p.levelName);
+  }
+  if (e.saveNotice[0]) {
+    char notice[sizeof e.saveNotice + 8];
+    std::snprintf(notice, sizeof notice, "~C933%s", e.saveNotice);
+    UI_SetScale(0.2f);
+    UI_Label(notice, 0.1f, 0.46f);
+    UI_SetScale(0.3f);
   }
   switch (e.tab) {
     case EDIT_LEVEL: LevelTab(); break;
@@ -386,7 +415,7 @@ void EDIT_LevelKeys() {
   std::snprintf(other, sizeof other, "%c%02d", p.levelName[0], next);
   if (!CtrlOnly()) {
     std::snprintf(p.levelName, sizeof p.levelName, "%s", other);
-    GRID_LoadLevel(p.levelName);
+    LoadBoard(p.levelName);
     return;
   }
   // Ctrl: the two level files change places, both through atomic writes.

@@ -84,7 +84,7 @@ void STATE_GoalsGenerator(i32 phase, f32) {
   if (phase != PHASE_OVERLAY) return;
   GRID_DrawAtmosphere();
   if (--s_frames >= 0) return;
-  // The level picture grab of the original tool writes nothing here.
+  // No picture of the level is taken here; each level adds only its goal line.
   GOALS_Add(&s_text, play.mode, play.levelIndex, play.expertGoal);
   s_frames = kFramesPerLevel;
   if (++play.levelIndex < GRID_LevelsPerMode[play.mode]) return;

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "puzzle/view_edit.h"
 #include "screens/game.h"
 #include "screens/state.h"
+#include "ui/widget.h"
 #include "view_fixture.h"
 
 namespace {
@@ -59,9 +61,19 @@ class Editor : public ViewTest {
   char dir[64] = "/tmp/zb_edit_XXXXXX";
   std::string old, oldDataHome, levels;
   EditorState oldEditor;
+  WidgetState oldWidgets;
+  MouseState oldMouse;
+  KeyboardState oldKeys;
+  i32 oldScreenState = 0;
+  GridScreenHooks oldHooks{};
   void SetUp() override {
     ViewTest::SetUp();
     oldEditor = EDIT_State;
+    oldWidgets = g_widgets;
+    oldMouse = g_Mouse;
+    oldKeys = g_Keys;
+    oldScreenState = g_Screen.state;
+    oldHooks = GRID_ScreenHooks();
     char cwd[1024];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     old = cwd;
@@ -84,6 +96,11 @@ class Editor : public ViewTest {
   void TearDown() override {
     LOG_Close(false);
     EDIT_State = oldEditor;
+    g_widgets = oldWidgets;
+    g_Mouse = oldMouse;
+    g_Keys = oldKeys;
+    g_Screen.state = oldScreenState;
+    GRID_SetScreenHooks(oldHooks);
     if (oldDataHome.empty()) unsetenv("XDG_DATA_HOME");
     else setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
     EXPECT_EQ(chdir(old.c_str()), 0);
@@ -105,6 +122,40 @@ class Editor : public ViewTest {
   std::string Log() {
     LOG_Close(false);
     return ReadFile(PLAT_ToUtf8(APP_DataDir()) + "/Log.txt");
+  }
+  // The editor's panel in game, on the LEVEL tab (whose buttons all sit on the right).
+  static void OpenPanel() {
+    g_Screen.state = STATE_GAME;
+    GAME_InstallPuzzleHooks();
+    EDIT_State.tab = EDIT_LEVEL;
+    UI_ResetFrameState();
+  }
+  // One panel frame with the pointer at (x, y) of the screen, the left button held or not.
+  void PanelFrame(f32 x, f32 y, bool left) {
+    g_Mouse.x = x, g_Mouse.y = y;
+    g_Mouse.leftPressed = left && !g_Mouse.leftDown;
+    g_Mouse.leftDown = left;
+    UI_BeginFrame();
+    EDIT_Update();
+  }
+  void Click(f32 x, f32 y) {
+    PanelFrame(x, y, true);
+    PanelFrame(x, y, false);
+  }
+  void ClickSave() { Click(0.1f, 0.42f); }
+  void ClickLoad() { Click(0.1f, 0.38f); }
+  // Every letter of the save notices, so a drawn notice reads back whole.
+  static constexpr const char* kNoticeChars = " ?NOTSAVED:HPFLRIWBM";
+  // The texts one idle panel frame draws (read with kNoticeChars).
+  std::vector<std::string> PanelTexts() {
+    dev.ClearLog();
+    PanelFrame(0.5f, 0.9f, false);
+    return ReadableFont::Read(dev, kNoticeChars);
+  }
+  // Whether `text` was drawn; spaces draw nothing, so they are not compared.
+  static bool Has(const std::vector<std::string>& texts, std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
   // Twenty decals make a long level text.
   static void AddDecals() {
@@ -353,7 +404,78 @@ TEST_F(Editor, TestPlayWithAFailedSaveStaysOnTheBoard) {
   Settle();
   EXPECT_EQ(Types(), flipped);
   EXPECT_EQ(Level("TestPlay"), "DIM 8 CUBE Metal 0 0 1 1 END");
+  EXPECT_STREQ(EDIT_State.saveNotice, "NOT SAVED : FILE NOT WRITTEN");
   EXPECT_NE(Log().find("Editor : the board could not be saved for test play"), std::string::npos) << Log();
+}
+
+// SAVE refused shows why under the button, and leaves the board and the level file as
+// they were; the next good save clears the notice.
+TEST_F(Editor, ARefusedSaveShowsWhyUnderSaveUntilAGoodSave) {
+  const struct {
+    const char* name;
+    bool wallUnderBlue, writeFails;
+    const char* notice;
+  } cases[] = {
+      {"E05", true, false, "NOT SAVED : SHAPE OFF THE FLOOR"},
+      {"E/05", false, false, "NOT SAVED : BAD LEVEL NAME"},
+      {"E05", false, true, "NOT SAVED : FILE NOT WRITTEN"},
+  };
+  ReadableFont font;
+  ASSERT_TRUE(font.Load(kNoticeChars));
+  OpenPanel();
+  const std::string kept = "DIM 8 CUBE Metal 0 0 1 1 END";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice);
+    Board("R1R1....\n........\nG2....B3\n");
+    WriteFile(levels + "/E05.lev", kept);
+    if (c.wallUnderBlue) GRID_Board.floor[3] = 0;
+    const std::string board = Types();
+    std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "%s", c.name);
+    {
+      FileSizeCap cap(c.writeFails ? 10 : RLIM_INFINITY);
+      ClickSave();
+    }
+    EXPECT_STREQ(EDIT_State.saveNotice, c.notice);
+    EXPECT_TRUE(Has(PanelTexts(), c.notice));
+    EXPECT_EQ(Types(), board);
+    const CellRecord* blue = ShapeAt(3, 0);
+    EXPECT_TRUE(blue && blue->type == CT_BLUE);
+    EXPECT_EQ(Level("E05"), kept);
+
+    GRID_Board.floor[3] = 1;
+    std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "E05");
+    ClickSave();
+    EXPECT_STREQ(EDIT_State.saveNotice, "");
+    EXPECT_FALSE(Has(PanelTexts(), c.notice));
+    char text[GRID_LEVEL_TEXT_MAX];
+    EXPECT_EQ(Level("E05"), std::string(text, GRID_FormatLevel(text, sizeof text)));
+  }
+  ReadableFont::Free();
+}
+
+// A test play refused by a shape off the floor sets the notice too; a LOAD or F12 that
+// brings in a saved level clears it, one that finds no level leaves it.
+TEST_F(Editor, ARefusedTestPlaySetsTheNoticeUntilALevelLoads) {
+  ASSERT_TRUE(GRID_SaveLevel("E05"));
+  OpenPanel();
+  const char* kOffTheFloor = "NOT SAVED : SHAPE OFF THE FLOOR";
+  EDIT_ResizeBoard(-1);
+  EXPECT_STREQ(EDIT_State.saveNotice, kOffTheFloor);
+  std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "Q99");
+  ClickLoad();
+  EXPECT_STREQ(EDIT_State.saveNotice, kOffTheFloor);
+  std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "E05");
+  ClickLoad();
+  EXPECT_STREQ(EDIT_State.saveNotice, "");
+  Settle();
+  EXPECT_EQ(Types(), "RR..\n....\nG..B\n");
+
+  EDIT_ResizeBoard(-1);
+  ASSERT_STREQ(EDIT_State.saveNotice, kOffTheFloor);
+  std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "E04");
+  Key(0x7B);  // F12 loads E05
+  EDIT_LevelKeys();
+  EXPECT_STREQ(EDIT_State.saveNotice, "");
 }
 
 // Ctrl+F11/F12 whose second write fails leaves both level files as they were.

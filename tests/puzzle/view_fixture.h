@@ -70,12 +70,13 @@ class ViewTest : public PuzzleTest {
 
 // A fixture font in slot 0 whose glyphs each sit in their own cell of a texture row no
 // board or HUD piece uses, so the texts drawn can be read back from the recorded quads.
+// Another set of up to 20 characters may be given to Load and Read alike.
 struct ReadableFont {
   static constexpr const char* kChars = " ?0123456789N/A";  // the loader wants a space and a "?"
-  bool Load() {
+  bool Load(const char* chars = kChars) {
     std::string glyphs;
-    for (i32 k = 0; kChars[k]; k++)
-      glyphs += std::to_string((int)kChars[k]) + ", 5, 5, 0, 5, 5, 0, " + std::to_string(5 * k) + ", 90\n";
+    for (i32 k = 0; chars[k]; k++)
+      glyphs += std::to_string((int)chars[k]) + ", 5, 5, 0, 5, 5, 0, " + std::to_string(5 * k) + ", 90\n";
     glyphs += "0, 0, 0, 0, 0, 0, 0, 0, -1\n";
     FontRecord* f = TXT_Font(0);
     TXT_FreeFont(f);
@@ -87,7 +88,7 @@ struct ReadableFont {
   }
   static void Free() { TXT_FreeFont(TXT_Font(0)); }
   // The texts drawn, in order, a new one at each change of line.
-  static std::vector<std::string> Read(const RecordingDevice& dev) {
+  static std::vector<std::string> Read(const RecordingDevice& dev, const char* chars = kChars) {
     std::vector<std::string> out;
     f32 lineY = -1;
     for (const RecordedCall& c : dev.calls) {
@@ -95,10 +96,10 @@ struct ReadableFont {
       const ScreenVertex* q = reinterpret_cast<const ScreenVertex*>(c.data.data());
       if (std::fabs(q[0].v - 0.9f) > 1e-5f) continue;
       const i32 k = (i32)std::lround(q[0].u * 20);
-      if (k < 0 || k >= (i32)std::strlen(kChars) || std::fabs(q[0].u - k * 0.05f) > 1e-5f) continue;
+      if (k < 0 || k >= (i32)std::strlen(chars) || std::fabs(q[0].u - k * 0.05f) > 1e-5f) continue;
       if (out.empty() || std::fabs(q[0].y - lineY) > 1.0f) out.emplace_back();
       lineY = q[0].y;
-      out.back() += kChars[k];
+      out.back() += chars[k];
     }
     return out;
   }
