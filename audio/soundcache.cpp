@@ -275,8 +275,11 @@ void SND_CheckCacheVersion() {
     FILE_Close(f);
   }
   FILE_MakeDir(APP_DataDir(), u"Data");
-  if (!FILE_WriteAll(APP_DataDir(), u"Data/Version.dat", APP_VERSION, (u32)std::strlen(APP_VERSION)))
-    LOG_Print("Could not create the 'Data' directory.");
+  if (!FILE_WriteAll(APP_DataDir(), u"Data/Version.dat", APP_VERSION, (u32)std::strlen(APP_VERSION))) {
+    // Say which step failed: the folder, or the file in it.
+    const bool folder = PLAT_IsDir(PLAT_ToUtf8(PATH_Join(APP_DataDir(), u"Data"), true).c_str());
+    LOG_Print(folder ? "Could not write 'Data/Version.dat'." : "Could not create the 'Data' directory.");
+  }
 }
 
 const char16_t* SND_ConvertOgg(const char* name, const u8* data, u32 size) {

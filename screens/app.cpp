@@ -337,7 +337,10 @@ int WinMain(void* instance, void* previous, const char* commandLine, int show) {
   // pictures can be compared.
   if (PLAT_ScriptActive()) RAND_Seed(1);
   APP_InitSystems();
-  if (g_App.quit) return 0;
+  if (g_App.quit) {
+    SND_Destroy();  // the sound device is let go of on this way out too
+    return 0;
+  }
   MOUSE_Show(true);
   g_App.accelerators = APP_LoadAccelerators();
   int result = APP_Run();

@@ -1,11 +1,13 @@
 // The Ogg Vorbis conversion cache in a fresh data folder.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -208,6 +210,35 @@ TEST_F(Cache, FailedConversionLeavesNoPartialFiles) {
   EXPECT_FALSE(ERROR_FatalShown());
   for (const auto& e : fs::directory_iterator(dir.path + "/Data"))
     EXPECT_EQ(e.path().filename(), "Version.dat");
+}
+
+// A failed write of the cache's version file names the step that failed.
+TEST_F(Cache, AFailedVersionWriteSaysWhatFailed) {
+  const struct {
+    const char* name;
+    bool dataIsAFile;
+    int (*syncFile)(int);
+    const char* line;
+  } cases[] = {
+      {"the file's sync fails", false, [](int) { errno = EIO; return -1; }, "Could not write 'Data/Version.dat'."},
+      {"a file stands where the folder goes", true, ::fsync, "Could not create the 'Data' directory."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path + "/Data");
+    if (c.dataIsAFile) ASSERT_TRUE(fixtures::WriteFile(dir.path + "/Data", {'x'}));
+    LOG_Create();
+    PLAT_Sync.syncFile = c.syncFile;
+    SND_CheckCacheVersion();
+    PLAT_Sync.syncFile = ::fsync;
+    LOG_Close(false);
+    const std::vector<u8> bytes = fixtures::ReadFile(dir.path + "/Log.txt");
+    const std::string log(bytes.begin(), bytes.end());
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_EQ(log.find(c.dataIsAFile ? "Could not write 'Data/" : "Could not create the 'Data'"), std::string::npos)
+        << log;
+    fs::remove_all(dir.path + "/Data");
+  }
 }
 
 TEST(CacheHeader, LengthMustMatchTheFileSize) {

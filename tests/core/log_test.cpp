@@ -16,7 +16,9 @@ TEST_F(LogFile, LinesAreStampedWithTheGameClock) {
   struct Case {
     f32 clock;
     const char* stamp;
-  } cases[] = {{0.0f, "00.00.00 : "}, {65.25f, "01.05.25 : "}, {59.999f, "00.60.00 : "}};
+  } cases[] = {{0.0f, "00.00.00 : "},        {65.25f, "01.05.25 : "},        {59.999f, "00.60.00 : "},
+               // Just under a whole minute, where a single-precision product rounds up.
+               {59.9999962f, "00.60.00 : "}, {779.999939f, "12.60.00 : "}};
   for (const Case& c : cases) {
     g_Time.gameClock = c.clock;
     LOG_Print("at %s", c.stamp);

@@ -81,6 +81,8 @@ TEST_F(StartupRun, ArchiveWithOnlyTheGameIdStopsInOrder) {
   EXPECT_NE(log.find("Data Dir = \""), std::string::npos) << log;
   EXPECT_EQ(log.find("LM89"), std::string::npos) << log;
   EXPECT_NE(log.find("Could not find main language file."), std::string::npos) << log;
+  // The sound device is closed on this way out too.
+  EXPECT_EQ(r.stderrText.find("device not closed"), std::string::npos) << r.stderrText;
   EXPECT_TRUE(fs::exists(DataDir() / "Settings.txt"));
   EXPECT_TRUE(fs::exists(ConfigDir() / "Registry.txt"));
 }
