@@ -214,7 +214,7 @@ class HudCountersGl : public ViewGl {
 TEST_F(HudCountersGl, CountersAfterOneMoveReadAsDarkDigitsOnALightPlate) {
   const struct {
     i32 windowed, width, height;
-  } screens[] = {{1, 800, 600}, {0, 1600, 900}};
+  } screens[] = {{1, 800, 600}, {0, 1024, 768}};  // full screen as large as the offscreen desktop
   for (const auto& s : screens) {
     SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
     g_Display = {s.windowed, s.width, s.height, 0, 0};
