@@ -32,6 +32,35 @@ class StartupRun : public RunTest {
     for (u32 i = 0; i < 4; i++) bytes[at + i] = (char)(((value >> (8 * i)) & 0xFF) ^ LMO_HEADER_KEY[(at + i) % 8]);
     WriteText(p, bytes);
   }
+
+  // Two games on one data folder: the first is started and settles on the welcome page;
+  // the second must find it there, say so and end at once without writing anything.
+  std::unique_ptr<Game> StartFirst() {
+    std::unique_ptr<Game> first = Start("130 down left\n131 up left\n+100000 close\n");
+    EXPECT_TRUE(first->Started());
+    EXPECT_TRUE(first->WaitFor([&] { return Log().find("Loading Page : PAG_PIWELCOME") != std::string::npos; }))
+        << ReadText(root / "stderr.txt");
+    return first;
+  }
+  void ExpectSecondStopped(Game* first) {
+    const std::string log = Log();
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(DataDir()))
+      if (e.is_regular_file() && e.path().filename() != "Log.txt") files[e.path().string()] = ReadText(e.path());
+    RunResult second = Run("+2 close\n");
+    ASSERT_FALSE(second.timedOut) << second.stderrText;
+    ASSERT_TRUE(second.exited) << second.stderrText;
+    EXPECT_NE(second.status, 0);
+    ExpectNoSanitizerReport(second);
+    EXPECT_NE(second.stderrText.find("Zembricks is already running with this player data: " + DataDir().string()),
+              std::string::npos)
+        << second.stderrText;
+    EXPECT_TRUE(first->Running());
+    // The first game's log goes on from where it was; nothing else changed.
+    EXPECT_EQ(Log().compare(0, log.size(), log), 0);
+    for (const auto& [path, bytes] : files) EXPECT_EQ(ReadText(path), bytes) << path;
+  }
+  fs::path LockFile() const { return DataDir() / "Zembricks.lock"; }
 };
 
 TEST_F(StartupRun, GameArchivesRunPastTheSplashAndTheLoadingBar) {
@@ -155,33 +184,12 @@ TEST_F(StartupRun, SceneContentPreloadsAndTheShutdownLogsTheRoutineStack) {
   EXPECT_LT(stack, log.find("// Closing Log")) << log;
 }
 
-// Two games started on one data folder: the second finds the first's lock, says so and
-// ends at once without writing anything; the first plays on. Once the first has ended
-// (here killed, as by a crash) the kernel has let go of the lock and a game starts.
+// Once the first has ended (here killed, as by a crash) the kernel has let go of the lock
+// and a game starts.
 TEST_F(StartupRun, ASecondGameOnTheSameDataStopsAndWritesNothing) {
   CopyBuiltArchives();
-  std::unique_ptr<Game> first = Start("130 down left\n131 up left\n+100000 close\n");
-  ASSERT_TRUE(first->Started());
-  ASSERT_TRUE(first->WaitFor([&] { return Log().find("Loading Page : PAG_PIWELCOME") != std::string::npos; }))
-      << ReadText(root / "stderr.txt");
-  const std::string log = Log();
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(DataDir()))
-    if (e.is_regular_file() && e.path().filename() != "Log.txt") files[e.path().string()] = ReadText(e.path());
-
-  RunResult second = Run("+2 close\n");
-  ASSERT_FALSE(second.timedOut) << second.stderrText;
-  ASSERT_TRUE(second.exited) << second.stderrText;
-  EXPECT_NE(second.status, 0);
-  ExpectNoSanitizerReport(second);
-  EXPECT_NE(second.stderrText.find("Zembricks is already running with this player data: " + DataDir().string()),
-            std::string::npos)
-      << second.stderrText;
-  EXPECT_TRUE(first->Running());
-  // The first game's log goes on from where it was; nothing else changed.
-  EXPECT_EQ(Log().compare(0, log.size(), log), 0);
-  for (const auto& [path, bytes] : files) EXPECT_EQ(ReadText(path), bytes) << path;
-
+  std::unique_ptr<Game> first = StartFirst();
+  ExpectSecondStopped(first.get());
   first.reset();  // killed
   RunResult third = Run("130 down left\n131 up left\n+2 close\n");
   ASSERT_FALSE(third.timedOut) << third.stderrText;
@@ -189,38 +197,9 @@ TEST_F(StartupRun, ASecondGameOnTheSameDataStopsAndWritesNothing) {
   EXPECT_EQ(Log().find("already running"), std::string::npos);
 }
 
-// The second game of the test above, whatever stands at the lock file's name when the
-// first starts, or becomes of the lock file while it runs: each time the second is
-// stopped with the message and writes nothing.
-class LockRun : public StartupRun {
- protected:
-  // Starts the first game and waits until it has settled on the welcome page.
-  std::unique_ptr<Game> StartFirst() {
-    std::unique_ptr<Game> first = Start("130 down left\n131 up left\n+100000 close\n");
-    EXPECT_TRUE(first->Started());
-    EXPECT_TRUE(first->WaitFor([&] { return Log().find("Loading Page : PAG_PIWELCOME") != std::string::npos; }))
-        << ReadText(root / "stderr.txt");
-    return first;
-  }
-  void ExpectSecondStopped(Game* first) {
-    const std::string log = Log();
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(DataDir()))
-      if (e.is_regular_file() && e.path().filename() != "Log.txt") files[e.path().string()] = ReadText(e.path());
-    RunResult second = Run("+2 close\n");
-    ASSERT_FALSE(second.timedOut) << second.stderrText;
-    EXPECT_NE(second.status, 0);
-    EXPECT_NE(second.stderrText.find("Zembricks is already running with this player data: " + DataDir().string()),
-              std::string::npos)
-        << second.stderrText;
-    EXPECT_TRUE(first->Running());
-    EXPECT_EQ(Log().compare(0, log.size(), log), 0);
-    for (const auto& [path, bytes] : files) EXPECT_EQ(ReadText(path), bytes) << path;
-  }
-  fs::path LockFile() const { return DataDir() / "Zembricks.lock"; }
-};
-
-TEST_F(LockRun, ASecondGameIsStoppedWhateverStoodAtTheLock) {
+// The same whatever stands at the lock file's name when the first starts, or becomes of
+// the lock file while it runs.
+TEST_F(StartupRun, ASecondGameIsStoppedWhateverStoodAtTheLock) {
   CopyBuiltArchives();
   for (Obstacle o : kObstacles) {
     SCOPED_TRACE(ObstacleName(o));
@@ -233,7 +212,7 @@ TEST_F(LockRun, ASecondGameIsStoppedWhateverStoodAtTheLock) {
   }
 }
 
-TEST_F(LockRun, ASecondGameIsStoppedWhenTheLockFileIsDeletedOrReplaced) {
+TEST_F(StartupRun, ASecondGameIsStoppedWhenTheLockFileIsDeletedOrReplaced) {
   CopyBuiltArchives();
   std::unique_ptr<Game> first = StartFirst();
   {
