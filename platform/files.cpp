@@ -228,7 +228,8 @@ int OpenLockFile(const char* path) {
     int fd = open(path, flags, 0666);
     struct stat st;
     if (fd < 0 && errno == EACCES && lstat(path, &st) == 0 && S_ISREG(st.st_mode)) {
-      if (st.st_uid == geteuid() && chmod(path, 0644) == 0) fd = open(path, flags, 0666);
+      // Only a file with no other name: the mode is the file's, wherever else it stands.
+      if (st.st_uid == geteuid() && st.st_nlink == 1 && chmod(path, 0644) == 0) fd = open(path, flags, 0666);
       if (fd < 0) fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }
     if (fd >= 0) {

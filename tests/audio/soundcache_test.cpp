@@ -226,7 +226,9 @@ TEST_F(Cache, AFailedVersionWriteSaysWhatFailed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir.path + "/Data");
-    if (c.dataIsAFile) ASSERT_TRUE(fixtures::WriteFile(dir.path + "/Data", {'x'}));
+    if (c.dataIsAFile) {
+      ASSERT_TRUE(fixtures::WriteFile(dir.path + "/Data", {'x'}));
+    }
     LOG_Create();
     PLAT_Sync.syncFile = c.syncFile;
     SND_CheckCacheVersion();

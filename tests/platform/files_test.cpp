@@ -315,6 +315,31 @@ TEST(PlatformFiles, LockClearsWhatStandsInItsWay) {
   }
 }
 
+// A lock file of our own that we cannot open (its mode taken away) is made usable again.
+// Run as another user than root, who could open it anyway.
+TEST(PlatformFiles, AnUnreadableLockFileOfOurOwnIsTaken) {
+  TempDir dir;
+  const std::string path = dir / "game.lock";
+  ASSERT_TRUE(MakeObstacle(Obstacle::UNREADABLE_FILE, path));
+  const uid_t nobody = 65534;
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
+  }
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    if (root && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
+    bool held = false;
+    _exit(PLAT_LockFile(path.c_str(), &held) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 class FolderLock : public testing::Test {
  protected:
   void TearDown() override {
