@@ -31,8 +31,8 @@ void FILE_Copy(const char16_t* srcFolder, const char16_t* srcName, const char16_
 bool UTIL_ReturnTrue();
 
 // Finds the folders, locks the data folder (the folder and "<program>.lock" in it, held
-// until the process ends), opens the log and reads the settings. False, with nothing written, when
-// another running game holds the lock: only one may use a data folder.
+// until the process ends), opens the log and reads the settings. False, with nothing
+// written, when another running game holds the lock: only one may use a data folder.
 bool APP_InitPaths(const char* name);
 // Back to the state before APP_InitPaths: no program name, both folders ".", no lock.
 void APP_ResetPaths();

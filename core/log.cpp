@@ -50,12 +50,8 @@ void Stamp() {
   // In double precision: a single-precision product can round up to the next minute and
   // leave the seconds negative.
   const double clock = g_Time.gameClock;
-  i32 minutes = static_cast<i32>(clock / 60.0);
-  double seconds = clock - minutes * 60.0;
-  if (seconds < 0) {
-    minutes -= 1;
-    seconds += 60.0;
-  }
+  const i32 minutes = static_cast<i32>(clock / 60.0);
+  const double seconds = clock - minutes * 60.0;
   char stamp[64];
   snprintf(stamp, sizeof stamp, "%02d.%05.2f : ", minutes, seconds);
   Put(stamp);

@@ -1,7 +1,7 @@
 // The device's start-up, mode changes, loss and the per-frame calls, on the recording device.
 #include "core/timing.h"
 #include "graphics/graphics_fixture.h"
-#include "support/app_state.h"
+#include "platform/files.h"
 #include "../core/core_test_util.h"
 
 namespace {
@@ -107,16 +107,12 @@ TEST_F(DeviceTest, SizeIsBoundedByTheDesktop) {
 
 // The log says so, once for the start-up's creation and mode change.
 TEST_F(DeviceTest, ASizeLargerThanTheDesktopIsLoggedOnce) {
-  ScopedAppPaths appPaths;
-  TempDir install, data;
-  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-  ScopedCwd cwd(install.path());
-  ASSERT_TRUE(APP_InitPaths("Zembricks"));
+  LOG_Create();  // "Log.txt" in the data folder: the test program's own scratch folder
   g_Display = {0, 8192, 8192, 0, 0};
   Init();
   ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
   LOG_Close(false);
-  const std::string log = ReadFile(data / "Ostlewick/Zembricks/Log.txt");
+  const std::string log = ReadFile(PLAT_ToUtf8(APP_DataDir(), true) + "/Log.txt");
 
   const std::string line = "Display size 8192 x 8192 is larger than the desktop (1024 x 768) : using 800 x 600";
   EXPECT_NE(log.find(line), std::string::npos) << log;

@@ -310,7 +310,9 @@ TEST(PlatformFiles, LockClearsWhatStandsInItsWay) {
     EXPECT_FALSE(held);
     EXPECT_EQ(fd >= 0, taken);
     EXPECT_EQ(PLAT_IsPlainFile(path.c_str()), taken);
-    if (!taken) EXPECT_EQ(ReadFile(path + "/inside"), "keep me");
+    if (!taken) {
+      EXPECT_EQ(ReadFile(path + "/inside"), "keep me");
+    }
     PLAT_UnlockFile(fd);
   }
 }
