@@ -1,4 +1,6 @@
 // The device's start-up, mode changes, loss and the per-frame calls, on the recording device.
+#include "core/files.h"
+#include "core/log.h"
 #include "core/timing.h"
 #include "graphics/graphics_fixture.h"
 #include "platform/files.h"
