@@ -387,7 +387,7 @@ void EDIT_Update() {
   if (e.saveNotice[0]) {
     char notice[sizeof e.saveNotice + 8];
     std::snprintf(notice, sizeof notice, "~C933%s", e.saveNotice);
-    UI_SetScale(0.2f);
+    UI_SetScale(0.25f);  // the largest at which the longest notice fits the column
     UI_Label(notice, 0.1f, 0.46f);
     UI_SetScale(0.3f);
   }
