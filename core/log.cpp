@@ -5,6 +5,7 @@
 #include <sys/utsname.h>
 
 #include <cstdarg>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -47,13 +48,12 @@ void Banner(const char* title) {
 }
 
 void Stamp() {
-  // In double precision: a single-precision product can round up to the next minute and
-  // leave the seconds negative.
-  const double clock = g_Time.gameClock;
-  const i32 minutes = static_cast<i32>(clock / 60.0);
-  const double seconds = clock - minutes * 60.0;
+  // Rounded to hundredths before the split, so that a clock a moment short of a whole
+  // minute reads as that minute, never as "60" seconds.
+  const long long hundredths = std::llround(static_cast<double>(g_Time.gameClock) * 100.0);
   char stamp[64];
-  snprintf(stamp, sizeof stamp, "%02d.%05.2f : ", minutes, seconds);
+  snprintf(stamp, sizeof stamp, "%02lld.%02lld.%02lld : ", hundredths / 6000, hundredths / 100 % 60,
+           hundredths % 100);
   Put(stamp);
 }
 

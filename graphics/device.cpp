@@ -46,15 +46,26 @@ D3dPresentParams Params(bool windowed) {
 
 // A size larger than the desktop, windowed or full screen (a full-screen back buffer
 // would be drawn at its size and then scaled down, far too slowly), becomes 800x600, or
-// 640x480 on a smaller desktop.
+// 640x480 on a smaller desktop. A desktop of unknown size (0 x 0) keeps the size, which
+// may well fit; and only a size that changes is logged, so a desktop too small even
+// for 640x480 does not log at every mode change.
 void FitTheDesktop() {
+  if (s_desktop.width == 0 || s_desktop.height == 0) return;
   if ((u32)g_Display.width <= s_desktop.width && (u32)g_Display.height <= s_desktop.height) return;
   const bool small = s_desktop.width < 800 || s_desktop.height < 600;
   const i32 width = small ? 640 : 800, height = small ? 480 : 600;
+  if (g_Display.width == width && g_Display.height == height) return;
   LOG_Print("Display size %d x %d is larger than the desktop (%d x %d) : using %d x %d", g_Display.width,
             g_Display.height, (int)s_desktop.width, (int)s_desktop.height, width, height);
   g_Display.width = width;
   g_Display.height = height;
+}
+
+// The desktop may have changed since the last mode change (a laptop leaving its
+// monitor); when it cannot be read, the last size known stands.
+void ReadTheDesktop() {
+  D3dDisplayMode mode;
+  if (s_d3d && !D3D_Failed(s_d3d->GetAdapterDisplayMode(0, &mode))) s_desktop = mode;
 }
 
 // A failed start-up ends the run rather than leaving a window that never draws.
@@ -69,6 +80,7 @@ D3dDevice* DEV_Device() { return s_device; }
 
 void DEV_SetDeviceForTests(D3dDevice* device) {
   s_device = device;
+  s_d3d = nullptr;  // a test's own device has no object to ask for the desktop
   RND_ResetCache();
 }
 
@@ -123,6 +135,7 @@ HRESULT DEV_ModeChange(bool recentre) {
   g_App.active = 0;
   g_App.ready = 0;
   if (!s_device) return E_FAIL;
+  ReadTheDesktop();
   FitTheDesktop();
   TIME_SkipSmoothing();
   MESH_ReleaseBuffers();
@@ -162,8 +175,7 @@ void DEV_ToWindowed() {
 
 void DEV_PlaceWindow(bool recentre) {
   WindowHandle w = g_App.window;
-  i32 sw = 0, sh = 0;
-  PLAT_GetScreenSize(&sw, &sh);
+  const i32 sw = (i32)s_desktop.width, sh = (i32)s_desktop.height;
   i32 width = g_Display.width, height = g_Display.height;
   PLAT_SetBackBufferSize(w, width, height);
   if (!g_Display.windowed) {
@@ -180,8 +192,9 @@ void DEV_PlaceWindow(bool recentre) {
     return;
   }
   if (recentre) {
-    g_App.windowX = sw / 2 - width / 2 + g_Display.xOffset;
-    g_App.windowY = sh / 2 - height / 2 + g_Display.yOffset;
+    // A desktop of unknown size has no centre: the window goes to its corner.
+    g_App.windowX = (sw > 0 && sh > 0 ? sw / 2 - width / 2 : 0) + g_Display.xOffset;
+    g_App.windowY = (sw > 0 && sh > 0 ? sh / 2 - height / 2 : 0) + g_Display.yOffset;
   }
   // The client area is exactly the back buffer here (the frame is the desktop's own).
   PLAT_SetWindowStyle(w, WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);

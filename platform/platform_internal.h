@@ -22,3 +22,7 @@ i32 PLAT_KeyFromSdl(i32 sdlKeycode, i32 sdlScancode);
 // UTF-8 -> code points; returns the number of bytes used (at least 1), *cp = U+FFFD
 // for a malformed sequence.
 i32 PLAT_DecodeUtf8(const char* s, u32* cp);
+
+// The desktop's size asked of the X server now (one display only); false when the
+// window is not on X11 or the server does not answer.
+bool PLAT_X11DesktopSize(void* sdlWindow, i32* width, i32* height);

@@ -15,6 +15,9 @@ struct PlatWindow {
   u32 style;
   i32 backWidth, backHeight;  // 0 until the device sets them
   bool fullscreen;
+  // Full screen: the desktop's size as the X server gave it, until SDL, which may still
+  // hold an older size, reports the window at it (0 when not needed).
+  i32 screenW, screenH;
   i32 originX, originY;  // the client area's screen position as the game counts it
 };
 
@@ -54,6 +57,7 @@ void BackSize(const PlatWindow* w, i32* bw, i32* bh) {
 void Fit(const PlatWindow* w, f32* scale, f32* ox, f32* oy) {
   i32 ww, wh, bw, bh;
   SDL_GetWindowSize(w->sdl, &ww, &wh);
+  if (w->fullscreen && w->screenW > 0) ww = w->screenW, wh = w->screenH;
   BackSize(w, &bw, &bh);
   if (ww <= 1 || wh <= 1 || (ww == bw && wh == bh)) {
     *scale = 1;
@@ -159,6 +163,7 @@ void TranslateWindowEvent(PlatWindow* w, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (cw == w->screenW && ch == w->screenH) w->screenW = w->screenH = 0;  // SDL has caught up
       if (!(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED)) Post(w, WM_SIZE, SIZE_RESTORED, size);
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
@@ -296,7 +301,7 @@ WindowHandle PLAT_CreateWindow(const char* title, i32 x, i32 y, i32 width, i32 h
   if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(title, x, y, std::max(1, width), std::max(1, height), flags);
   if (!sdl) return nullptr;
-  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false, x, y};
+  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false, 0, 0, x, y};
   s_main = slot;
   // The window procedure may ask for a smallest size.
   MinMaxInfo limits{0, 0};
@@ -344,6 +349,13 @@ void PLAT_SetFullscreen(WindowHandle window, bool fullscreen) {
   if (!window || !window->sdl) return;
   SDL_SetWindowFullscreen(window->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window->fullscreen = fullscreen;
+  // A full-screen window is the desktop, which SDL on X11 still measures as it was when
+  // its video started: the pointer is placed in the desktop's size as it is now.
+  i32 w = 0, h = 0, sw = 0, sh = 0;
+  SDL_GetWindowSize(window->sdl, &sw, &sh);
+  const bool stale = fullscreen && PLAT_X11DesktopSize(window->sdl, &w, &h) && (w != sw || h != sh);
+  window->screenW = stale ? w : 0;
+  window->screenH = stale ? h : 0;
 }
 
 void PLAT_GetScreenSize(i32* width, i32* height) {
@@ -351,7 +363,9 @@ void PLAT_GetScreenSize(i32* width, i32* height) {
   if (s_testScreenW > 0 && s_testScreenH > 0) {
     *width = s_testScreenW;
     *height = s_testScreenH;
-  } else if (s_videoStarted && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+  } else if (s_videoStarted && s_main && PLAT_X11DesktopSize(s_main->sdl, width, height)) {
+    return;
+  } else if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
     *width = mode.w;
     *height = mode.h;
   } else {

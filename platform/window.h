@@ -114,6 +114,8 @@ void PLAT_SetWindowPos(WindowHandle window, i32 x, i32 y, i32 width, i32 height)
 void PLAT_SetWindowOrigin(WindowHandle window, i32 x, i32 y);
 // Full screen: a desktop-sized window in which the back buffer is scaled to fit.
 void PLAT_SetFullscreen(WindowHandle window, bool fullscreen);
+// The desktop's size as it is now (it may change while the game runs); 800x600 before
+// the video starts.
 void PLAT_GetScreenSize(i32* width, i32* height);
 // Tests: the desktop size PLAT_GetScreenSize reports (0, 0 restores the real one).
 void PLAT_SetScreenSizeForTests(i32 width, i32 height);

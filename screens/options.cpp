@@ -72,6 +72,18 @@ void OPTIONS_Apply(const OptionsCopies& before, const OptionsCopies& after) {
   if (after.hideUi != before.hideUi) p->HUI = after.hideUi ? 1 : 0;
 }
 
+void OPTIONS_ReloadSettings() {
+  const DisplaySettings inUse = g_Display;
+  CFG_ReadSettings();
+  // The display mode stays the device's own: a saved size the desktop cannot show was
+  // fitted when the device took it, and must not come back behind the device's back.
+  if (DEV_Device()) {
+    g_Display.windowed = inUse.windowed;
+    g_Display.width = inUse.width;
+    g_Display.height = inUse.height;
+  }
+}
+
 bool OPTIONS_ModePending() { return s_pending.set != 0; }
 
 void OPTIONS_ApplyDeferred() {
@@ -118,7 +130,7 @@ bool OPTIONS_Page() {
 
 void STATE_Options(i32 phase, f32) {
   switch (phase) {
-    case PHASE_ENTER: CFG_ReadSettings(); break;
+    case PHASE_ENTER: OPTIONS_ReloadSettings(); break;
     case PHASE_UPDATE:
       TITLE_DrawBackdrop();
       if (OPTIONS_Page()) STATE_Back(false);

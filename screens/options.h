@@ -24,3 +24,6 @@ void OPTIONS_Apply(const OptionsCopies& before, const OptionsCopies& after);
 // After the frame is presented: the display change asked for on the page, if any.
 void OPTIONS_ApplyDeferred();
 bool OPTIONS_ModePending();
+// Reads "Settings.txt" again on opening the page; the display mode in use stays the
+// device's own.
+void OPTIONS_ReloadSettings();

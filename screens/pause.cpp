@@ -48,7 +48,7 @@ void STATE_PauseOverlay() {
   PAG_Load("PAG_PAUSE", 0, true);
   switch (PAG_Run(0)) {
     case 1:
-      CFG_ReadSettings();
+      OPTIONS_ReloadSettings();
       s_optionsInPause = 1;
       UI_ResetFrameState();
       break;

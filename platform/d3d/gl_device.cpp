@@ -782,7 +782,10 @@ class GlObject : public D3dObject {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return E_FAIL;
     SDL_DisplayMode dm;
     if (SDL_GetDesktopDisplayMode(0, &dm) != 0) return E_FAIL;
-    *mode = {(u32)dm.w, (u32)dm.h, (u32)dm.refresh_rate, D3DFMT_X8R8G8B8};
+    // The size as the desktop is now, which SDL's mode may not follow.
+    i32 w = dm.w, h = dm.h;
+    PLAT_GetScreenSize(&w, &h);
+    *mode = {(u32)w, (u32)h, (u32)dm.refresh_rate, D3DFMT_X8R8G8B8};
     return D3D_OK;
   }
 

@@ -16,9 +16,10 @@ TEST_F(LogFile, LinesAreStampedWithTheGameClock) {
   struct Case {
     f32 clock;
     const char* stamp;
-  } cases[] = {{0.0f, "00.00.00 : "},        {65.25f, "01.05.25 : "},        {59.999f, "00.60.00 : "},
-               // Just under a whole minute, where a single-precision product rounds up.
-               {59.9999962f, "00.60.00 : "}, {779.999939f, "12.60.00 : "}};
+  } cases[] = {{0.0f, "00.00.00 : "},        {65.25f, "01.05.25 : "},        {59.99f, "00.59.99 : "},
+               // Within 5 ms of a whole minute: that minute, never 60 seconds.
+               {59.996f, "01.00.00 : "},     {59.9999962f, "01.00.00 : "}, {779.999939f, "13.00.00 : "},
+               {119.996f, "02.00.00 : "}};
   for (const Case& c : cases) {
     g_Time.gameClock = c.clock;
     LOG_Print("at %s", c.stamp);

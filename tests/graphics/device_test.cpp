@@ -14,6 +14,7 @@ class DeviceTest : public GraphicsTest {
     GraphicsTest::SetUp();
     D3D_SetObjectForTests(&d3d);
     savedTime_ = g_Time;
+    savedApp_ = g_App;
     savedHoles_ = g_Config.testForHoles;
     g_Config.testForHoles = 0;
   }
@@ -22,6 +23,7 @@ class DeviceTest : public GraphicsTest {
     D3D_SetObjectForTests(nullptr);
     LOG_Close(false);  // a fatal report reopens the log
     g_Time = savedTime_;
+    g_App = savedApp_;
     g_Config.testForHoles = savedHoles_;
   }
   RecordingDevice* Init() {
@@ -30,6 +32,7 @@ class DeviceTest : public GraphicsTest {
   }
   RecordingObject d3d;
   TimeState savedTime_{};
+  AppState savedApp_{};
   u8 savedHoles_ = 0;
 };
 
@@ -119,6 +122,58 @@ TEST_F(DeviceTest, ASizeLargerThanTheDesktopIsLoggedOnce) {
   const std::string line = "Display size 8192 x 8192 is larger than the desktop (1024 x 768) : using 800 x 600";
   EXPECT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+}
+
+// Each mode change asks for the desktop as it is then (a laptop leaving its monitor):
+// the size is fitted and the window centred for the new desktop. A desktop of unknown
+// size keeps the size asked for.
+TEST_F(DeviceTest, EachModeChangeFitsAndCentresForTheDesktopAsItIsNow) {
+  d3d.desktop.width = 1600, d3d.desktop.height = 900;
+  g_Display = {1, 1024, 768, 0, 0};
+  RecordingDevice* d = Init();
+  const struct {
+    u32 desktopW, desktopH;
+    i32 wantW, wantH, wantX, wantY;
+  } steps[] = {
+      {1600, 900, 1024, 768, 288, 66}, {800, 600, 800, 600, 0, 0},  {1600, 900, 800, 600, 400, 150},
+      {0, 0, 800, 600, 0, 0},          {600, 400, 640, 480, -20, -40},
+  };
+  for (const auto& c : steps) {
+    SCOPED_TRACE(testing::Message() << c.desktopW << "x" << c.desktopH << " desktop");
+    d3d.desktop.width = c.desktopW, d3d.desktop.height = c.desktopH;
+    ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
+    EXPECT_EQ(g_Display.width, c.wantW);
+    EXPECT_EQ(g_Display.height, c.wantH);
+    EXPECT_EQ(d->params.backBufferWidth, (u32)c.wantW);
+    EXPECT_EQ(g_App.windowX, c.wantX);
+    EXPECT_EQ(g_App.windowY, c.wantY);
+  }
+  // A desktop that cannot be read leaves the last one known.
+  d3d.displayModeResult = E_FAIL;
+  g_Display.width = 8192, g_Display.height = 8192;
+  ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
+  EXPECT_EQ(g_Display.width, 640);
+}
+
+// A desktop too small even for 640x480 says so once, not at every mode change; one of
+// unknown size says nothing.
+TEST_F(DeviceTest, ADesktopTooSmallForAnySizeIsLoggedOnce) {
+  LOG_Create();
+  d3d.desktop.width = 600, d3d.desktop.height = 400;
+  g_Display = {1, 800, 600, 0, 0};
+  Init();
+  for (int i = 0; i < 3; i++) ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
+  d3d.desktop.width = 0, d3d.desktop.height = 0;
+  g_Display.width = 1024, g_Display.height = 768;
+  ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
+  EXPECT_EQ(g_Display.width, 1024);
+  LOG_Close(false);
+  const std::string log = ReadFile(PLAT_ToUtf8(APP_DataDir(), true) + "/Log.txt");
+  size_t count = 0;
+  for (size_t at = log.find("is larger than the desktop"); at != std::string::npos;
+       at = log.find("is larger than the desktop", at + 1))
+    count++;
+  EXPECT_EQ(count, 1u) << log;
 }
 
 TEST_F(DeviceTest, FailedResetLeavesTheGameInactive) {
