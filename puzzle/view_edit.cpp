@@ -76,12 +76,14 @@ const char* SaveNotice(GridSaveResult result) {
   return "NOT SAVED";
 }
 
-// Every level file the editor writes carries the editor's seed. The notice follows the
-// last save, SAVE's or test play's alike.
-bool SaveBoard(const char* id) {
+// Every level file the editor writes carries the editor's seed. A refused save, SAVE's or
+// test play's, shows why; only a good save of the level itself clears that, since a test
+// play writes its own file and leaves the level unsaved.
+bool SaveBoard(const char* id, bool theLevel) {
   GRID_Board.seed = EDIT_State.seed;
   const bool saved = GRID_SaveLevel(id);
-  std::snprintf(EDIT_State.saveNotice, sizeof EDIT_State.saveNotice, "%s", SaveNotice(GRID_LastSaveResult()));
+  if (!saved || theLevel)
+    std::snprintf(EDIT_State.saveNotice, sizeof EDIT_State.saveNotice, "%s", SaveNotice(GRID_LastSaveResult()));
   return saved;
 }
 
@@ -97,7 +99,7 @@ bool LoadBoard(const char* id) {
 void TestPlay() {
   BoardState& b = GRID_Board;
   GRID_BuildFloorTiles();
-  if (!SaveBoard("TestPlay")) {
+  if (!SaveBoard("TestPlay", false)) {
     LOG_Print("Editor : the board could not be saved for test play; it stays in the editor");
     return;
   }
@@ -382,7 +384,7 @@ void EDIT_Update() {
   }
   if (Button("SAVE", 0.1f, 0.42f, 0.25f)) {
     REG_SetString("LevelName", p.levelName);
-    SaveBoard(p.levelName);
+    SaveBoard(p.levelName, true);
   }
   if (e.saveNotice[0]) {
     char notice[sizeof e.saveNotice + 8];

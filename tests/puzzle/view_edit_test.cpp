@@ -478,6 +478,23 @@ TEST_F(Editor, ARefusedTestPlaySetsTheNoticeUntilALevelLoads) {
   EXPECT_STREQ(EDIT_State.saveNotice, "");
 }
 
+// A test play saves only its own file, so a good one leaves the notice of a refused
+// SAVE: the level itself is still unsaved.
+TEST_F(Editor, AGoodTestPlayKeepsTheNoticeOfARefusedSave) {
+  OpenPanel();
+  std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "E/05");
+  ClickSave();
+  ASSERT_STREQ(EDIT_State.saveNotice, "NOT SAVED : BAD LEVEL NAME");
+  EDIT_FlipBoard(1);
+  EXPECT_FALSE(Level("TestPlay").empty());
+  EXPECT_STREQ(EDIT_State.saveNotice, "NOT SAVED : BAD LEVEL NAME");
+  std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "E05");
+  ClickSave();
+  EXPECT_STREQ(EDIT_State.saveNotice, "");
+  EDIT_FlipBoard(1);
+  EXPECT_STREQ(EDIT_State.saveNotice, "");
+}
+
 // Ctrl+F11/F12 whose second write fails leaves both level files as they were.
 TEST_F(Editor, AFailedSwapPutsBothLevelsBack) {
   for (bool longerFirst : {true, false}) {
