@@ -149,6 +149,16 @@ bool SwapLevelFiles(const char16_t* folder, const char16_t* nameA, const u8* a, 
   return false;
 }
 
+// A level file read as the editor's load reads it: one that does not fit a level text
+// is refused.
+u8* ReadLevelFile(const char16_t* folder, const char16_t* name, u32* size) {
+  u8* data = FILE_ReadCapped(folder, name, GRID_LEVEL_TEXT_MAX, size);
+  if (!data || *size < GRID_LEVEL_TEXT_MAX) return data;
+  LOG_Print("Editor : a level file is too large; the level files were not swapped");
+  MEM_Free(data, "ReadLevelFile");
+  return nullptr;
+}
+
 bool Button(const char* label, f32 x, f32 y, f32 size) { return UI_TextButton(nullptr, 1, label, x, y, size, 0); }
 
 void Stepper(const char* label, f32 y, i32* value, i32 lo, i32 hi) {
@@ -430,8 +440,8 @@ void EDIT_LevelKeys() {
   std::snprintf(file, sizeof file, "%s.lev", other);
   STR16_FromUtf8(nameB, 48, file);
   u32 sizeA = 0, sizeB = 0;
-  u8* a = FILE_ReadAll(folder, nameA, &sizeA);
-  u8* b = FILE_ReadAll(folder, nameB, &sizeB);
+  u8* a = ReadLevelFile(folder, nameA, &sizeA);
+  u8* b = a ? ReadLevelFile(folder, nameB, &sizeB) : nullptr;
   if (a && b && SwapLevelFiles(folder, nameA, a, sizeA, nameB, b, sizeB))
     std::snprintf(p.levelName, sizeof p.levelName, "%s", other);
   if (a) MEM_Free(a, "EDIT_LevelKeys");

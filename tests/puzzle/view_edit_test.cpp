@@ -518,4 +518,28 @@ TEST_F(Editor, AFailedSwapPutsBothLevelsBack) {
   }
 }
 
+// Ctrl+F11/F12 refuses a level file too large for the editor to load, on either side,
+// and changes neither file.
+TEST_F(Editor, ASwapRefusesALevelFileLargerThanALevelText) {
+  for (bool longIsCurrent : {true, false}) {
+    for (u32 size : {(u32)GRID_LEVEL_TEXT_MAX, (u32)GRID_LEVEL_TEXT_MAX + 1000}) {
+      SCOPED_TRACE(std::to_string(longIsCurrent) + " " + std::to_string(size));
+      Board("R1R1....\n........\nG2....B3\n");
+      ASSERT_TRUE(GRID_SaveLevel(longIsCurrent ? "T10" : "T09"));
+      std::string big;
+      char text[GRID_LEVEL_TEXT_MAX];
+      big.assign(text, GRID_FormatLevel(text, sizeof text));
+      big.resize(size, ' ');
+      WriteFile(levels + (longIsCurrent ? "/T09.lev" : "/T10.lev"), big);
+      const std::string t09 = Level("T09"), t10 = Level("T10");
+      std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "T09");
+      Key(0x7B, KEYMOD_CTRL);
+      EDIT_LevelKeys();
+      EXPECT_STREQ(GRID_Play.levelName, "T09");
+      EXPECT_TRUE(Level("T09") == t09) << Level("T09").size();  // the long text is not printed
+      EXPECT_TRUE(Level("T10") == t10) << Level("T10").size();
+    }
+  }
+}
+
 }  // namespace
