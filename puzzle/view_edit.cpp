@@ -14,6 +14,7 @@
 #include "core/registry.h"
 #include "core/text16.h"
 #include "core/timing.h"
+#include "graphics/font.h"
 #include "graphics/particles.h"
 #include "graphics/quad3.h"
 #include "graphics/render.h"
@@ -76,12 +77,14 @@ const char* SaveNotice(GridSaveResult result) {
   return "NOT SAVED";
 }
 
-// Every level file the editor writes carries the editor's seed. The notice follows the
-// last save, SAVE's or test play's alike.
-bool SaveBoard(const char* id) {
+// Every level file the editor writes carries the editor's seed. A refused save, SAVE's or
+// test play's, shows why; only a good save of the level itself clears that, since a test
+// play writes its own file and leaves the level unsaved.
+bool SaveBoard(const char* id, bool theLevel) {
   GRID_Board.seed = EDIT_State.seed;
   const bool saved = GRID_SaveLevel(id);
-  std::snprintf(EDIT_State.saveNotice, sizeof EDIT_State.saveNotice, "%s", SaveNotice(GRID_LastSaveResult()));
+  if (!saved || theLevel)
+    std::snprintf(EDIT_State.saveNotice, sizeof EDIT_State.saveNotice, "%s", SaveNotice(GRID_LastSaveResult()));
   return saved;
 }
 
@@ -97,7 +100,7 @@ bool LoadBoard(const char* id) {
 void TestPlay() {
   BoardState& b = GRID_Board;
   GRID_BuildFloorTiles();
-  if (!SaveBoard("TestPlay")) {
+  if (!SaveBoard("TestPlay", false)) {
     LOG_Print("Editor : the board could not be saved for test play; it stays in the editor");
     return;
   }
@@ -145,6 +148,71 @@ bool SwapLevelFiles(const char16_t* folder, const char16_t* nameA, const u8* a, 
   LOG_Print(restored ? "Editor : the level files were not swapped" :
                        "Editor : the level files were not swapped, and one could not be put back");
   return false;
+}
+
+// A level file read as the editor's load reads it: one that does not fit a level text
+// is refused.
+u8* ReadLevelFile(const char16_t* folder, const char16_t* name, u32* size) {
+  u8* data = FILE_ReadCapped(folder, name, GRID_LEVEL_TEXT_MAX, size);
+  if (!data || *size < GRID_LEVEL_TEXT_MAX) return data;
+  LOG_Print("Editor : a level file is too large; the level files were not swapped");
+  MEM_Free(data, "ReadLevelFile");
+  return nullptr;
+}
+
+constexpr f32 kNoticeScale = 0.6f;  // capitals about 12 pixels tall at 800x600
+
+// Width and line height of the first `length` characters of `text` as the notice prints
+// them (a label's sizes at the notice's scale), on one line whatever the length.
+f32 NoticeWidth(const char* text, i32 length, f32* height) {
+  char part[sizeof EDIT_State.saveNotice];
+  std::snprintf(part, sizeof part, "%.*s", length, text);
+  f32 width = 0;
+  TXT_SetBox(-1.0f, 0.0f, 2.0f, 1.0f);
+  TXT_Measure8(part, kNoticeScale * 1.04f, kNoticeScale * 1.28f, &width, height, nullptr);
+  return width;
+}
+
+// Where the notice's line from `text` ends: "NOT SAVED :" alone, then whole words up to
+// the panel's column width, broken where the lines come out most even.
+i32 NoticeLineEnd(const char* text, f32 column) {
+  const char* colon = std::strchr(text, ':');
+  if (colon) return (i32)(colon - text) + 1;
+  const i32 all = (i32)std::strlen(text);
+  f32 height = 0;
+  const f32 total = NoticeWidth(text, all, &height);
+  const f32 target = total / std::fmax(1.0f, std::ceil(total / column));
+  i32 end = 0;
+  f32 endWidth = 0;
+  for (i32 at = 0; at < all;) {
+    at++;
+    while (at < all && text[at] != ' ') at++;
+    const f32 width = NoticeWidth(text, at, &height);
+    if (end > 0 && (width > column || width - target > target - endWidth)) break;
+    end = at, endWidth = width;
+  }
+  return end;
+}
+
+// The refused save's notice under SAVE, in red, on as many lines as the panel's column
+// needs at a size that reads at 800x600. The column is the level name box's width (the
+// left fifth of the screen) less a margin.
+void DrawSaveNotice(const char* notice) {
+  constexpr f32 kColumn = 0.18f, kX = 0.1f, kTop = 0.46f, kLineStep = 0.75f;
+  UI_SetScale(kNoticeScale);
+  f32 y = kTop;
+  for (const char* p = notice; *p;) {
+    const i32 end = NoticeLineEnd(p, kColumn);
+    f32 height = 0;
+    NoticeWidth(p, end, &height);
+    char line[sizeof EDIT_State.saveNotice + 8];
+    std::snprintf(line, sizeof line, "~C933%.*s", end, p);
+    UI_Label(line, kX, y);
+    y += height * kLineStep;
+    p += end;
+    while (*p == ' ') p++;
+  }
+  UI_SetScale(0.3f);
 }
 
 bool Button(const char* label, f32 x, f32 y, f32 size) { return UI_TextButton(nullptr, 1, label, x, y, size, 0); }
@@ -382,15 +450,9 @@ void EDIT_Update() {
   }
   if (Button("SAVE", 0.1f, 0.42f, 0.25f)) {
     REG_SetString("LevelName", p.levelName);
-    SaveBoard(p.levelName);
+    SaveBoard(p.levelName, true);
   }
-  if (e.saveNotice[0]) {
-    char notice[sizeof e.saveNotice + 8];
-    std::snprintf(notice, sizeof notice, "~C933%s", e.saveNotice);
-    UI_SetScale(0.25f);  // the largest at which the longest notice fits the column
-    UI_Label(notice, 0.1f, 0.46f);
-    UI_SetScale(0.3f);
-  }
+  DrawSaveNotice(e.saveNotice);
   switch (e.tab) {
     case EDIT_LEVEL: LevelTab(); break;
     case EDIT_BACKDROP: BackdropTab(); break;
@@ -428,8 +490,8 @@ void EDIT_LevelKeys() {
   std::snprintf(file, sizeof file, "%s.lev", other);
   STR16_FromUtf8(nameB, 48, file);
   u32 sizeA = 0, sizeB = 0;
-  u8* a = FILE_ReadAll(folder, nameA, &sizeA);
-  u8* b = FILE_ReadAll(folder, nameB, &sizeB);
+  u8* a = ReadLevelFile(folder, nameA, &sizeA);
+  u8* b = a ? ReadLevelFile(folder, nameB, &sizeB) : nullptr;
   if (a && b && SwapLevelFiles(folder, nameA, a, sizeA, nameB, b, sizeB))
     std::snprintf(p.levelName, sizeof p.levelName, "%s", other);
   if (a) MEM_Free(a, "EDIT_LevelKeys");

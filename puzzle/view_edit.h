@@ -18,7 +18,8 @@ struct EditorState {
   f32 dragOffsetX, dragOffsetY;
   u8 dragging;
   i32 hoveredDecal;  // -1 none
-  // Why the last save was refused, drawn under SAVE; "" after a good save or load.
+  // Why the last save (SAVE's or test play's) was refused, drawn under SAVE; "" after a
+  // good save of the level itself or a load.
   char saveNotice[48];
 };
 extern EditorState EDIT_State;

@@ -12,6 +12,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/timing.h"
+#include "graphics/font.h"
 #include "platform/files.h"
 
 #include "core/input.h"
@@ -94,6 +95,7 @@ class Editor : public ViewTest {
     Settle();
   }
   void TearDown() override {
+    TXT_FreeFont(TXT_Font(0));  // a test's font goes with it
     LOG_Close(false);
     EDIT_State = oldEditor;
     g_widgets = oldWidgets;
@@ -152,10 +154,16 @@ class Editor : public ViewTest {
     PanelFrame(0.5f, 0.9f, false);
     return ReadableFont::Read(dev, kNoticeChars);
   }
-  // Whether `text` was drawn; spaces draw nothing, so they are not compared.
+  // Whether `text` was drawn, on one line or on lines in a row; spaces draw nothing, so
+  // they are not compared.
   static bool Has(const std::vector<std::string>& texts, std::string text) {
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
+    for (size_t first = 0; first < texts.size(); first++) {
+      std::string lines;
+      for (size_t i = first; i < texts.size() && lines.size() < text.size(); i++) lines += texts[i];
+      if (lines == text) return true;
+    }
+    return false;
   }
   // Twenty decals make a long level text.
   static void AddDecals() {
@@ -453,6 +461,77 @@ TEST_F(Editor, ARefusedSaveShowsWhyUnderSaveUntilAGoodSave) {
   ReadableFont::Free();
 }
 
+// The game's font as the build baked it, in font slot 0, without an archive.
+void LoadBuiltGameFont() {
+  const FontTableRow* row = TXT_FontTable();
+  while (row->languageKey != -1 && row->slot != 0) row++;
+  ASSERT_NE(row->languageKey, -1);
+  const std::string dir = std::string(ZB_CONTENT_BUILD_DIR) + "/content/fonts/";
+  const std::string png = ReadFile(dir + row->texture + ".png");
+  const std::string glyphs = ReadFile(dir + row->glyphFile + ".txt");
+  ASSERT_FALSE(png.empty() || glyphs.empty());
+  const i32 slot = TEX_Load(row->texture, reinterpret_cast<const u8*>(png.data()), (u32)png.size());
+  ASSERT_NE(slot, 0);
+  FontRecord* font = TXT_Font(0);
+  TXT_FreeFont(font);
+  ASSERT_TRUE(TXT_ParseGlyphs(glyphs.data(), (u32)glyphs.size(), TEX_Get(slot)->width, TEX_Get(slot)->height,
+                              row->advanceAdd, false, font));
+  font->texture = slot;
+  font->scale = row->scale;
+  font->lineHeight = row->lineHeight;
+  TXT_SetFont(0);
+}
+
+// In the game's font at 800x600, every notice is drawn whole under SAVE inside the
+// panel's column (as wide as the level name's box, the left fifth of the screen), its
+// capitals at least 12 pixels tall, on lines that do not overlap.
+TEST_F(Editor, TheSaveNoticeReadsInsideThePanelAt800x600) {
+  ASSERT_NO_FATAL_FAILURE(LoadBuiltGameFont());
+  OpenPanel();
+  const f32 kPanelRight = 0.2f * 800, kSaveBottom = (0.42f + 0.3f * 0.085f) * 600;
+  for (const char* notice : {"NOT SAVED : SHAPE OFF THE FLOOR", "NOT SAVED : FILE NOT WRITTEN",
+                             "NOT SAVED : BAD LEVEL NAME", "NOT SAVED"}) {
+    SCOPED_TRACE(notice);
+    std::snprintf(EDIT_State.saveNotice, sizeof EDIT_State.saveNotice, "%s", notice);
+    dev.ClearLog();
+    PanelFrame(0.5f, 0.9f, false);
+    // The notice's glyphs are the red quads; each line's run left to right.
+    struct Glyph {
+      f32 x0, y0, x1, y1;
+    };
+    std::vector<std::vector<Glyph>> lines;
+    for (const RecordedCall& c : dev.calls) {
+      if (c.name != "DrawPrimitiveUP" || c.data.size() != 4 * sizeof(ScreenVertex)) continue;
+      const ScreenVertex* q = reinterpret_cast<const ScreenVertex*>(c.data.data());
+      if (((q[0].diffuse >> 16) & 255) < 200 || ((q[0].diffuse >> 8) & 255) > 120) continue;
+      Glyph g{q[0].x, q[0].y, q[0].x, q[0].y};
+      for (i32 v = 1; v < 4; v++)
+        g.x0 = std::min(g.x0, q[v].x), g.y0 = std::min(g.y0, q[v].y), g.x1 = std::max(g.x1, q[v].x),
+        g.y1 = std::max(g.y1, q[v].y);
+      if (lines.empty() || g.x0 < lines.back().back().x0) lines.emplace_back();
+      lines.back().push_back(g);
+    }
+    size_t glyphs = 0;
+    for (const char* p = notice; *p; p++) glyphs += *p != ' ';
+    size_t drawn = 0;
+    f32 above = kSaveBottom;
+    for (size_t i = 0; i < lines.size(); i++) {
+      SCOPED_TRACE(i);
+      f32 top = 1e9f, bottom = -1e9f;
+      for (const Glyph& g : lines[i]) {
+        EXPECT_GE(g.x0, 0.0f);
+        EXPECT_LE(g.x1, kPanelRight);
+        top = std::min(top, g.y0), bottom = std::max(bottom, g.y1);
+      }
+      EXPECT_GE(lines[i][0].y1 - lines[i][0].y0, 12.0f);  // each line starts with a capital
+      EXPECT_GE(top, above);
+      above = bottom;
+      drawn += lines[i].size();
+    }
+    EXPECT_EQ(drawn, glyphs);
+  }
+}
+
 // A test play refused by a shape off the floor sets the notice too; a LOAD or F12 that
 // brings in a saved level clears it, one that finds no level leaves it.
 TEST_F(Editor, ARefusedTestPlaySetsTheNoticeUntilALevelLoads) {
@@ -478,6 +557,23 @@ TEST_F(Editor, ARefusedTestPlaySetsTheNoticeUntilALevelLoads) {
   EXPECT_STREQ(EDIT_State.saveNotice, "");
 }
 
+// A test play saves only its own file, so a good one leaves the notice of a refused
+// SAVE: the level itself is still unsaved.
+TEST_F(Editor, AGoodTestPlayKeepsTheNoticeOfARefusedSave) {
+  OpenPanel();
+  std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "E/05");
+  ClickSave();
+  ASSERT_STREQ(EDIT_State.saveNotice, "NOT SAVED : BAD LEVEL NAME");
+  EDIT_FlipBoard(1);
+  EXPECT_FALSE(Level("TestPlay").empty());
+  EXPECT_STREQ(EDIT_State.saveNotice, "NOT SAVED : BAD LEVEL NAME");
+  std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "E05");
+  ClickSave();
+  EXPECT_STREQ(EDIT_State.saveNotice, "");
+  EDIT_FlipBoard(1);
+  EXPECT_STREQ(EDIT_State.saveNotice, "");
+}
+
 // Ctrl+F11/F12 whose second write fails leaves both level files as they were.
 TEST_F(Editor, AFailedSwapPutsBothLevelsBack) {
   for (bool longerFirst : {true, false}) {
@@ -498,6 +594,30 @@ TEST_F(Editor, AFailedSwapPutsBothLevelsBack) {
     EXPECT_STREQ(GRID_Play.levelName, "T09");
     EXPECT_EQ(Level("T09"), t09);
     EXPECT_EQ(Level("T10"), t10);
+  }
+}
+
+// Ctrl+F11/F12 refuses a level file too large for the editor to load, on either side,
+// and changes neither file.
+TEST_F(Editor, ASwapRefusesALevelFileLargerThanALevelText) {
+  for (bool longIsCurrent : {true, false}) {
+    for (u32 size : {(u32)GRID_LEVEL_TEXT_MAX, (u32)GRID_LEVEL_TEXT_MAX + 1000}) {
+      SCOPED_TRACE(std::to_string(longIsCurrent) + " " + std::to_string(size));
+      Board("R1R1....\n........\nG2....B3\n");
+      ASSERT_TRUE(GRID_SaveLevel(longIsCurrent ? "T10" : "T09"));
+      std::string big;
+      char text[GRID_LEVEL_TEXT_MAX];
+      big.assign(text, GRID_FormatLevel(text, sizeof text));
+      big.resize(size, ' ');
+      WriteFile(levels + (longIsCurrent ? "/T09.lev" : "/T10.lev"), big);
+      const std::string t09 = Level("T09"), t10 = Level("T10");
+      std::snprintf(GRID_Play.levelName, sizeof GRID_Play.levelName, "T09");
+      Key(0x7B, KEYMOD_CTRL);
+      EDIT_LevelKeys();
+      EXPECT_STREQ(GRID_Play.levelName, "T09");
+      EXPECT_TRUE(Level("T09") == t09) << Level("T09").size();  // the long text is not printed
+      EXPECT_TRUE(Level("T10") == t10) << Level("T10").size();
+    }
   }
 }
 
