@@ -44,9 +44,8 @@ class StartupRun : public RunTest {
   }
   void ExpectSecondStopped(Game* first) {
     const std::string log = Log();
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(DataDir()))
-      if (e.is_regular_file() && e.path().filename() != "Log.txt") files[e.path().string()] = ReadText(e.path());
+    const FolderListing files = GameFolders();
+    ASSERT_TRUE(files.count("data/Ostlewick/Zembricks/Settings.txt"));
     RunResult second = Run("+2 close\n");
     ASSERT_FALSE(second.timedOut) << second.stderrText;
     ASSERT_TRUE(second.exited) << second.stderrText;
@@ -56,9 +55,17 @@ class StartupRun : public RunTest {
               std::string::npos)
         << second.stderrText;
     EXPECT_TRUE(first->Running());
-    // The first game's log goes on from where it was; nothing else changed.
+    // The first game's log goes on from where it was; nothing else changed, was made or
+    // went away.
     EXPECT_EQ(Log().compare(0, log.size(), log), 0);
-    for (const auto& [path, bytes] : files) EXPECT_EQ(ReadText(path), bytes) << path;
+    ExpectSameListing(files, GameFolders());
+  }
+  // The folders a game may write in, the log's contents left out.
+  FolderListing GameFolders() const {
+    FolderListing all;
+    for (const char* folder : {"install", "data", "config", "home"})
+      for (const auto& [name, entry] : ListFolder(root / folder, {"Log.txt"})) all[std::string(folder) + "/" + name] = entry;
+    return all;
   }
   fs::path LockFile() const { return DataDir() / "Zembricks.lock"; }
 };
