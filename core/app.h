@@ -12,6 +12,7 @@ struct AppState {
   u8 ready;                // the device can draw (DEV_ModeChange)
   u8 inMenuLoop;
   u8 quit;                 // ends the main loop at its next test; never cleared
+  u8 closed;               // the player asked to quit (window closed, Alt+F4); never cleared
   WindowHandle window;
   void* instance;
   u32 exStyle;

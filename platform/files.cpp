@@ -219,18 +219,35 @@ int (*PLAT_Flock)(int fd, int operation) = ::flock;
 
 namespace {
 
+// Makes the plain file at path readable and writable again when it is ours and has no
+// other name (the mode is the file's, wherever else it stands). The change goes through a
+// handle on what was checked, so a symlink or file swapped in meanwhile is left alone.
+bool RepairLockMode(const char* path) {
+  int fd = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+  if (ok) {
+    // A path handle takes no fchmod; its /proc entry names exactly the file it holds.
+    char self[48];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    ok = chmod(self, 0644) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
 // Opens the lock file for reading and writing, clearing what is in its way. A plain file
 // that we own but cannot open is made readable and writable again; one of another user
 // is opened for reading, which is enough for a lock where the filesystem allows.
 int OpenLockFile(const char* path) {
-  const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   for (int tries = 0; tries < 3; ++tries) {
     int fd = open(path, flags, 0666);
     struct stat st;
     if (fd < 0 && errno == EACCES && lstat(path, &st) == 0 && S_ISREG(st.st_mode)) {
-      // Only a file with no other name: the mode is the file's, wherever else it stands.
-      if (st.st_uid == geteuid() && st.st_nlink == 1 && chmod(path, 0644) == 0) fd = open(path, flags, 0666);
-      if (fd < 0) fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (RepairLockMode(path)) fd = open(path, flags, 0666);
+      if (fd < 0) fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     }
     if (fd >= 0) {
       if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;

@@ -6,6 +6,7 @@
 #include "audio/sound.h"
 #include "core/archive.h"
 #include "core/config.h"
+#include "core/error.h"
 #include "core/files.h"
 #include "core/input.h"
 #include "core/log.h"
@@ -62,7 +63,7 @@ LRESULT APP_WndProc(WindowHandle window, u32 message, WPARAM wParam, LPARAM lPar
       g_App.active = (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXHIDE) ? 0 : 1;
       break;
     case WM_CLOSE:
-      g_App.quit = 1;
+      g_App.quit = g_App.closed = 1;
       return 0;
     case WM_SETCURSOR:
       if (g_Mouse.x > 0.0f && g_Mouse.x < 1.0f && g_Mouse.y > 0.0f && g_Mouse.y < 1.0f) {
@@ -89,7 +90,7 @@ LRESULT APP_WndProc(WindowHandle window, u32 message, WPARAM wParam, LPARAM lPar
         PLAT_SendMessage(window, WM_CLOSE, 0, 0);
         return 0;
       }
-      if ((wParam & 0xFFFF) == APP_CMD_QUIT) g_App.quit = 1;
+      if ((wParam & 0xFFFF) == APP_CMD_QUIT) g_App.quit = g_App.closed = 1;
       break;
     case WM_SYSCOMMAND:
       if (wParam == SC_MAXIMIZE) {
@@ -321,6 +322,13 @@ void APP_InstallHooks() {
   LMO_SetContentSink(sink);
 }
 
+bool APP_StartFailed() {
+  // Every start-up step stops at once on the player's close, so a close with no report is
+  // an ordinary quit. Any other stop is a failure: a fatal or bad-resources report, or a
+  // quit the player did not ask for (the language file missing).
+  return !g_App.closed || ERROR_RunFailed();
+}
+
 int WinMain(void* instance, void* previous, const char* commandLine, int show) {
   (void)previous;
   (void)commandLine;
@@ -336,14 +344,18 @@ int WinMain(void* instance, void* previous, const char* commandLine, int show) {
   // A scripted run (loaded with the window) draws the same randoms every time, so its
   // pictures can be compared.
   if (PLAT_ScriptActive()) RAND_Seed(1);
-  APP_InitSystems();
-  if (g_App.quit) {
+  const bool loaded = APP_InitSystems();
+  const bool stopped = !loaded || g_App.quit;
+  if (stopped && APP_StartFailed()) {
     SND_Destroy();  // the sound device is let go of on this way out too
     return 0;
   }
-  MOUSE_Show(true);
-  g_App.accelerators = APP_LoadAccelerators();
-  int result = APP_Run();
+  int result = 1;
+  if (!stopped) {
+    MOUSE_Show(true);
+    g_App.accelerators = APP_LoadAccelerators();
+    result = APP_Run();
+  }
   // Saved while the log is still open, so a failed last save is logged.
   if (!APP_SaveAll()) LOG_Print("APP_SaveAll : The player profile could not be saved.");
   APP_ShutdownSystems();

@@ -10,6 +10,9 @@ int WinMain(void* instance, void* previous, const char* commandLine, int show);
 bool APP_CreateWindow(void* instance);
 bool APP_InitSystems();
 int APP_Run();
+// Whether a start-up that stopped before the main loop failed (the process then ends with
+// a failure) rather than ended at the player's request.
+bool APP_StartFailed();
 void APP_PumpMessages();
 LRESULT APP_WndProc(WindowHandle window, u32 message, WPARAM wParam, LPARAM lParam);
 void APP_FrameBegin();

@@ -1,7 +1,12 @@
 // The MP3 player's settings file.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "audio/sound_fixture.h"
+#include "core/files.h"
+#include "core/log.h"
 #include "core/text16.h"
 
 namespace {
@@ -98,6 +103,32 @@ TEST_F(Mp3Settings, TheSettingsFileIsNamedAfterTheProfile) {
   }
   EXPECT_NE(std::string::npos, Text("Dee.Mp3").find("PLAYING"));
   g_AppHooks = saved;
+}
+
+// A huge settings file (here sparse) costs no more than the data limit: its start is still
+// read, the cut is logged once, and the file is left as it was.
+TEST_F(Mp3Settings, AHugeFileIsReadOnlyUpToTheLimit) {
+  const std::string text = "DIR \"/music\" PLAYING END";
+  ASSERT_TRUE(fixtures::WriteFile(dir.path + "/Huge.Mp3", std::vector<u8>(text.begin(), text.end())));
+  const off_t huge = 64 << 20;
+  ASSERT_EQ(truncate((dir.path + "/Huge.Mp3").c_str(), huge), 0);
+  Mp3PlayerState* s = MP3_State();
+  s->random = 1;
+  LOG_Create();
+  MP3_LoadSettingsFile(Path("Huge.Mp3").c_str());
+  LOG_Close(false);
+  EXPECT_EQ(std::u16string(u"/music"), std::u16string(s->folder));
+  EXPECT_EQ(0, s->random);
+  EXPECT_TRUE(MP3_IsPlaying());
+  struct stat st;
+  ASSERT_EQ(stat((dir.path + "/Huge.Mp3").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, huge);
+  const std::string log = Text("Log.txt");
+  const std::string cut = "Only the first " + std::to_string(FILE_DATA_READ_LIMIT) + " of " + std::to_string(huge) +
+                          " bytes of \"" + dir.path + "/Huge.Mp3\" were read";
+  const size_t at = log.find(cut);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(cut, at + 1), std::string::npos) << log;
 }
 
 }  // namespace

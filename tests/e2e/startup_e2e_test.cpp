@@ -44,9 +44,8 @@ class StartupRun : public RunTest {
   }
   void ExpectSecondStopped(Game* first) {
     const std::string log = Log();
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(DataDir()))
-      if (e.is_regular_file() && e.path().filename() != "Log.txt") files[e.path().string()] = ReadText(e.path());
+    const FolderListing files = GameFolders();
+    ASSERT_TRUE(files.count("data/Ostlewick/Zembricks/Settings.txt"));
     RunResult second = Run("+2 close\n");
     ASSERT_FALSE(second.timedOut) << second.stderrText;
     ASSERT_TRUE(second.exited) << second.stderrText;
@@ -56,9 +55,17 @@ class StartupRun : public RunTest {
               std::string::npos)
         << second.stderrText;
     EXPECT_TRUE(first->Running());
-    // The first game's log goes on from where it was; nothing else changed.
+    // The first game's log goes on from where it was; nothing else changed, was made or
+    // went away.
     EXPECT_EQ(Log().compare(0, log.size(), log), 0);
-    for (const auto& [path, bytes] : files) EXPECT_EQ(ReadText(path), bytes) << path;
+    ExpectSameListing(files, GameFolders());
+  }
+  // The folders a game may write in, the log's contents left out.
+  FolderListing GameFolders() const {
+    FolderListing all;
+    for (const char* folder : {"install", "data", "config", "home"})
+      for (const auto& [name, entry] : ListFolder(root / folder, {"Log.txt"})) all[std::string(folder) + "/" + name] = entry;
+    return all;
   }
   fs::path LockFile() const { return DataDir() / "Zembricks.lock"; }
 };
@@ -182,6 +189,41 @@ TEST_F(StartupRun, SceneContentPreloadsAndTheShutdownLogsTheRoutineStack) {
   const size_t stack = log.find("Maximum Stack Used : 0");
   ASSERT_NE(stack, std::string::npos) << log;
   EXPECT_LT(stack, log.find("// Closing Log")) << log;
+}
+
+// The player may close the window on the splash or at any moment of the loading: that is an
+// ordinary quit, with the normal shutdown (the log closed, the sound device let go of) and
+// a success.
+TEST_F(StartupRun, ClosingTheWindowOnTheSplashOrWhileLoadingIsAnOrdinaryQuit) {
+  CopyBuiltArchives();
+  // The click past the logo ends the splash; then one loading frame per archive entry.
+  const int click = 130, loadingStart = click + 2, loadingFrames = (int)Manifest().size();
+  ASSERT_LT(loadingStart + loadingFrames, StartupFrames());
+  const struct {
+    const char* name;
+    int frame;
+  } moments[] = {{"splash", click - 30},
+                 {"early", loadingStart + 2},
+                 {"middle", loadingStart + loadingFrames / 2},
+                 {"late", loadingStart + loadingFrames - 3}};
+  for (const auto& m : moments) {
+    SCOPED_TRACE(m.name);
+    fs::remove_all(root / "data");
+    fs::create_directories(root / "data");
+    RunResult r = Run(std::to_string(click - 2) + " move 0.5 0.5\n" + std::to_string(click) + " down left\n" +
+                      std::to_string(click + 1) + " up left\n" + std::to_string(m.frame) + " close\n");
+    ASSERT_FALSE(r.timedOut) << r.stderrText;
+    ASSERT_TRUE(r.exited) << r.stderrText;
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    ExpectNoSanitizerReport(r);
+    EXPECT_EQ(r.stderrText.find("device not closed"), std::string::npos) << r.stderrText;
+    const std::string log = Log();
+    EXPECT_EQ(log.find("Loading Page"), std::string::npos) << "closed after the loading: " << log;
+    EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+    EXPECT_NE(log.find("// Closing Log"), std::string::npos) << log;
+    // Nothing was confirmed, so no profile was written.
+    EXPECT_TRUE(fs::is_empty(DataDir() / "Players"));
+  }
 }
 
 // Once the first has ended (here killed, as by a crash) the kernel has let go of the lock

@@ -3,6 +3,7 @@
 #include "screens/app.h"
 #include "core/archive.h"
 #include "core/config.h"
+#include "core/error.h"
 #include "core/core_test_util.h"
 #include "core/files.h"
 #include "core/log.h"
@@ -75,11 +76,13 @@ TEST_F(AppTest, CloseCommandsAndAltF4SetQuitWithoutDestroyingTheWindow) {
     g_App.quit = 0;
     Send(c.message, c.wParam, 0);
     EXPECT_EQ(g_App.quit, 1) << c.message << " " << c.wParam;
+    EXPECT_EQ(g_App.closed, 1) << c.message << " " << c.wParam;
   }
-  g_App.quit = 0;
+  g_App.quit = g_App.closed = 0;
   Send(WM_COMMAND, APP_CMD_HELP);
   Send(WM_COMMAND, APP_CMD_F2);
   EXPECT_EQ(g_App.quit, 0);
+  EXPECT_EQ(g_App.closed, 0);
   EXPECT_NE(PLAT_WindowHandle(), nullptr);
 }
 
@@ -234,6 +237,21 @@ TEST_F(AppTest, RunClearsTheFramesKeysWhetherOrNotTheSceneBegins) {
   }
   g_Screen = savedScreen;
   g_Time = savedTime;
+}
+
+// A start-up that stopped is a failure unless the player's close stopped it with nothing
+// reported.
+TEST_F(AppTest, AStoppedStartUpFailsUnlessOnlyThePlayerStoppedIt) {
+  g_App.quit = 1;  // as a missing language file stops it
+  EXPECT_TRUE(APP_StartFailed());
+  g_App.quit = 0;
+  Send(WM_CLOSE);
+  EXPECT_FALSE(APP_StartFailed());
+  g_App.quit = g_App.closed = 0;
+  ERROR_BadResources("Invalid LMO Files Found");
+  Send(WM_CLOSE);
+  EXPECT_TRUE(APP_StartFailed());
+  ERROR_Reset();
 }
 
 TEST_F(AppTest, RunReturnsAtOnceWhenQuitIsAlreadySet) {

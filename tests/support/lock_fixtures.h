@@ -1,6 +1,7 @@
-// Lock calls that behave as other filesystems do (for PLAT_Flock), and the things that
-// can stand at a lock file's name.
+// Lock calls that behave as other filesystems do (for PLAT_Flock), the things that can
+// stand at a lock file's name, and a listing of folders to show that a run changed nothing.
 #pragma once
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -10,6 +11,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 
 // Locks only a file open for writing, and no folder, as NFS does.
@@ -66,4 +73,58 @@ inline bool MakeObstacle(Obstacle o, const std::string& path) {
     }
   }
   return false;
+}
+
+// Everything under `folder` by its name there: the type, the permission bits and, for a
+// plain file, its size and a hash of its bytes (for a symlink, its target). Only plain
+// files are opened, so a FIFO cannot block the listing; nothing is followed. Files named
+// in `namesOnly` are listed without their contents (a log that goes on growing).
+using FolderListing = std::map<std::string, std::string>;
+inline std::string PermissionText(unsigned mode) {
+  char text[8];
+  snprintf(text, sizeof text, "%04o", mode);
+  return text;
+}
+inline FolderListing ListFolder(const std::filesystem::path& folder, const std::set<std::string>& namesOnly = {}) {
+  namespace fs = std::filesystem;
+  FolderListing out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end; it != end;
+       it.increment(ec)) {
+    const fs::path& p = it->path();
+    const fs::file_status st = fs::symlink_status(p, ec);
+    static const std::map<fs::file_type, const char*> kTypes = {
+        {fs::file_type::regular, "file"}, {fs::file_type::directory, "folder"}, {fs::file_type::symlink, "symlink"},
+        {fs::file_type::fifo, "FIFO"},    {fs::file_type::socket, "socket"},    {fs::file_type::block, "block device"},
+        {fs::file_type::character, "character device"}};
+    auto type = kTypes.find(st.type());
+    std::string entry = std::string(type == kTypes.end() ? "other" : type->second) + " mode " +
+                        PermissionText(static_cast<unsigned>(st.permissions()) & 07777u);
+    if (st.type() == fs::file_type::symlink) {
+      entry += " -> " + fs::read_symlink(p, ec).string();
+    } else if (st.type() == fs::file_type::regular && !namesOnly.count(p.filename().string())) {
+      std::ifstream in(p, std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      entry += in.is_open() ? " " + std::to_string(bytes.size()) + " bytes, hash " +
+                                  std::to_string(std::hash<std::string>{}(bytes))
+                            : " unreadable";
+    }
+    out[fs::relative(p, folder, ec).string()] = entry;
+  }
+  return out;
+}
+
+// Fails for each entry created, removed or changed between the two listings.
+inline void ExpectSameListing(const FolderListing& before, const FolderListing& after) {
+  for (const auto& [name, entry] : before) {
+    auto it = after.find(name);
+    if (it == after.end()) {
+      ADD_FAILURE() << name << " was removed";
+    } else {
+      EXPECT_EQ(it->second, entry) << name << " changed";
+    }
+  }
+  for (const auto& [name, entry] : after) {
+    if (!before.count(name)) ADD_FAILURE() << name << " was created (" << entry << ")";
+  }
 }
