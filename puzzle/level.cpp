@@ -354,7 +354,7 @@ const char16_t* GRID_LevelFolder() {
   return folder;
 }
 
-static void LevelFileName(const char* id, char16_t* out, u32 capacity) {
+void GRID_LevelFileName(const char* id, char16_t* out, u32 capacity) {
   char name[48];
   std::snprintf(name, sizeof name, "%s.lev", id);
   STR16_FromUtf8(out, capacity, name);
@@ -399,31 +399,33 @@ bool GRID_SaveLevel(const char* id) {
     return false;
   }
   char16_t name[48];
-  LevelFileName(id, name, 48);
+  GRID_LevelFileName(id, name, 48);
   const bool written = FILE_WriteAll(GRID_LevelFolder(), name, text, (u32)n);
   s_LastSave = written ? GRID_SAVED : GRID_SAVE_WRITE_FAILED;
   return written;
 }
 
-// The editor's saved level in the data folder, when there is one.
-static i32 ReadSavedLevel(const char* id, char* buffer, i32 capacity) {
-  if (!GRID_IsLevelId(id)) return -1;
+u8* GRID_ReadLevelFile(const char* id, u32* size) {
+  if (!GRID_IsLevelId(id)) return nullptr;
   char16_t name[48];
-  LevelFileName(id, name, 48);
+  GRID_LevelFileName(id, name, 48);
+  // One byte more than a level text holds is enough to refuse it.
+  u8* data = FILE_ReadCapped(GRID_LevelFolder(), name, GRID_LEVEL_TEXT_MAX, size);
+  if (!data || *size < GRID_LEVEL_TEXT_MAX) return data;
+  LOG_Print("Level refused : %s is too large", id);
+  MEM_Free(data, "GRID_ReadLevelFile");
+  return nullptr;
+}
+
+// The editor's saved level in the data folder, when there is one.
+static i32 ReadSavedLevel(const char* id, char* buffer) {
   u32 size = 0;
-  // One byte more than fits is enough to refuse it.
-  u8* data = FILE_ReadCapped(GRID_LevelFolder(), name, (u32)capacity, &size);
+  u8* data = GRID_ReadLevelFile(id, &size);
   if (!data) return -1;
-  i32 got = -1;
-  if (size < (u32)capacity) {
-    std::memcpy(buffer, data, size);
-    buffer[size] = 0;
-    got = (i32)size;
-  } else {
-    LOG_Print("Level refused : %s is too large", id);
-  }
+  std::memcpy(buffer, data, size);
+  buffer[size] = 0;
   MEM_Free(data, "ReadSavedLevel");
-  return got;
+  return (i32)size;
 }
 
 // Reads the content's block, at most its size and never more than the buffer holds.
@@ -449,7 +451,7 @@ bool GRID_LoadLevel(const char* id) {
   static char text[GRID_LEVEL_TEXT_MAX];
   // While editing, the editor's own saves (test play, restart) come first: the archive
   // never has them.
-  i32 size = GRID_Play.editorFlag ? ReadSavedLevel(id, text, sizeof text) : -1;
+  i32 size = GRID_Play.editorFlag ? ReadSavedLevel(id, text) : -1;
   if (size < 0) size = ReadContent(cid, text, sizeof text);
   return size >= 0 && GRID_LoadLevelText(id, text, (u32)size);
 }

@@ -37,6 +37,11 @@ enum GridSaveResult : i32 {
 GridSaveResult GRID_LastSaveResult();
 // A level id: 1 to 30 letters, digits, '_' or '-' (it names a file).
 bool GRID_IsLevelId(const char* id);
+// "<id>.lev", the name of a level's file in GRID_LevelFolder().
+void GRID_LevelFileName(const char* id, char16_t* out, u32 capacity);
+// The editor's file of a level, with a zero byte after it (freed with MEM_Free); null when
+// the id is not a level id, the file is missing, or it does not fit a level text (logged).
+u8* GRID_ReadLevelFile(const char* id, u32* size);
 // The folder the editor saves levels in (created when missing).
 const char16_t* GRID_LevelFolder();
 // Starts the level of the play state; false when its level could not be read.

@@ -150,16 +150,6 @@ bool SwapLevelFiles(const char16_t* folder, const char16_t* nameA, const u8* a, 
   return false;
 }
 
-// A level file read as the editor's load reads it: one that does not fit a level text
-// is refused.
-u8* ReadLevelFile(const char16_t* folder, const char16_t* name, u32* size) {
-  u8* data = FILE_ReadCapped(folder, name, GRID_LEVEL_TEXT_MAX, size);
-  if (!data || *size < GRID_LEVEL_TEXT_MAX) return data;
-  LOG_Print("Editor : a level file is too large; the level files were not swapped");
-  MEM_Free(data, "ReadLevelFile");
-  return nullptr;
-}
-
 constexpr f32 kNoticeScale = 0.6f;  // capitals about 12 pixels tall at 800x600
 
 // Width and line height of the first `length` characters of `text` as the notice prints
@@ -484,14 +474,12 @@ void EDIT_LevelKeys() {
   if (!GRID_IsLevelId(p.levelName) || !GRID_IsLevelId(other) || std::strcmp(p.levelName, other) == 0) return;
   const char16_t* folder = GRID_LevelFolder();
   char16_t nameA[48], nameB[48];
-  char file[80];
-  std::snprintf(file, sizeof file, "%s.lev", p.levelName);
-  STR16_FromUtf8(nameA, 48, file);
-  std::snprintf(file, sizeof file, "%s.lev", other);
-  STR16_FromUtf8(nameB, 48, file);
+  GRID_LevelFileName(p.levelName, nameA, 48);
+  GRID_LevelFileName(other, nameB, 48);
+  // Read as the editor's load reads them: a file that does not fit a level text is refused.
   u32 sizeA = 0, sizeB = 0;
-  u8* a = ReadLevelFile(folder, nameA, &sizeA);
-  u8* b = a ? ReadLevelFile(folder, nameB, &sizeB) : nullptr;
+  u8* a = GRID_ReadLevelFile(p.levelName, &sizeA);
+  u8* b = a ? GRID_ReadLevelFile(other, &sizeB) : nullptr;
   if (a && b && SwapLevelFiles(folder, nameA, a, sizeA, nameB, b, sizeB))
     std::snprintf(p.levelName, sizeof p.levelName, "%s", other);
   if (a) MEM_Free(a, "EDIT_LevelKeys");
