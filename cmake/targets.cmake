@@ -3,7 +3,7 @@ file(GLOB_RECURSE ZB_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/plat
 add_library(zb_platform STATIC ${ZB_PLATFORM_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(zb_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(zb_platform PUBLIC
-  PkgConfig::SDL2 PkgConfig::X11 PkgConfig::EPOXY PkgConfig::OPENAL PkgConfig::MPG123
+  PkgConfig::SDL2 PkgConfig::X11 PkgConfig::XRANDR PkgConfig::EPOXY PkgConfig::OPENAL PkgConfig::MPG123
   PkgConfig::PNG JPEG::JPEG PkgConfig::ZLIB m)
 
 # The game's own subsystems, one library (the start-up sequence calls upward by name).

@@ -44,19 +44,35 @@ D3dPresentParams Params(bool windowed) {
   return p;
 }
 
-// A size larger than the desktop, windowed or full screen (a full-screen back buffer
-// would be drawn at its size and then scaled down, far too slowly), becomes 800x600, or
-// 640x480 on a smaller desktop. A desktop of unknown size (0 x 0) keeps the size, which
-// may well fit; and only a size that changes is logged, so a desktop too small even
-// for 640x480 does not log at every mode change.
+// Where a windowed client area may go: the desktop's usable part (panels left out) less
+// the frame the window manager adds, so the whole window, title bar included, is on
+// the screen. Without word from the platform, the whole desktop with no frame.
+PlatRect WindowRoom() {
+  PlatDesktop d;
+  if (!PLAT_GetDesktop(g_App.window, &d)) return {0, 0, (i32)s_desktop.width, (i32)s_desktop.height};
+  return {d.usable.x + d.frame[0], d.usable.y + d.frame[2], d.usable.w - d.frame[0] - d.frame[1],
+          d.usable.h - d.frame[2] - d.frame[3]};
+}
+
+// A size larger than its room (the desktop full screen, where a larger back buffer
+// would be drawn and then scaled down, far too slowly; the window's room windowed)
+// becomes 800x600, or 640x480 where that does not fit either. A room of unknown size
+// (0 x 0) keeps the size, which may well fit; and only a size that changes is logged,
+// so a desktop too small even for 640x480 does not log at every mode change.
 void FitTheDesktop() {
-  if (s_desktop.width == 0 || s_desktop.height == 0) return;
-  if ((u32)g_Display.width <= s_desktop.width && (u32)g_Display.height <= s_desktop.height) return;
-  const bool small = s_desktop.width < 800 || s_desktop.height < 600;
+  const bool windowed = g_Display.windowed != 0;
+  const PlatRect room = windowed ? WindowRoom() : PlatRect{0, 0, (i32)s_desktop.width, (i32)s_desktop.height};
+  if (room.w <= 0 || room.h <= 0) return;
+  if (g_Display.width <= room.w && g_Display.height <= room.h) return;
+  const bool small = room.w < 800 || room.h < 600;
   const i32 width = small ? 640 : 800, height = small ? 480 : 600;
   if (g_Display.width == width && g_Display.height == height) return;
-  LOG_Print("Display size %d x %d is larger than the desktop (%d x %d) : using %d x %d", g_Display.width,
-            g_Display.height, (int)s_desktop.width, (int)s_desktop.height, width, height);
+  if (windowed)
+    LOG_Print("Display size %d x %d does not fit a window on the desktop (%d x %d free) : using %d x %d",
+              g_Display.width, g_Display.height, room.w, room.h, width, height);
+  else
+    LOG_Print("Display size %d x %d is larger than the desktop (%d x %d) : using %d x %d", g_Display.width,
+              g_Display.height, room.w, room.h, width, height);
   g_Display.width = width;
   g_Display.height = height;
 }
@@ -175,7 +191,6 @@ void DEV_ToWindowed() {
 
 void DEV_PlaceWindow(bool recentre) {
   WindowHandle w = g_App.window;
-  const i32 sw = (i32)s_desktop.width, sh = (i32)s_desktop.height;
   i32 width = g_Display.width, height = g_Display.height;
   PLAT_SetBackBufferSize(w, width, height);
   if (!g_Display.windowed) {
@@ -192,9 +207,11 @@ void DEV_PlaceWindow(bool recentre) {
     return;
   }
   if (recentre) {
-    // A desktop of unknown size has no centre: the window goes to its corner.
-    g_App.windowX = (sw > 0 && sh > 0 ? sw / 2 - width / 2 : 0) + g_Display.xOffset;
-    g_App.windowY = (sw > 0 && sh > 0 ? sh / 2 - height / 2 : 0) + g_Display.yOffset;
+    // Centred in its room with its frame; a room too small for it (or of unknown size)
+    // keeps the title bar on the screen at the room's corner.
+    const PlatRect room = WindowRoom();
+    g_App.windowX = room.x + (room.w > width ? (room.w - width) / 2 : 0) + g_Display.xOffset;
+    g_App.windowY = room.y + (room.h > height ? (room.h - height) / 2 : 0) + g_Display.yOffset;
   }
   // The client area is exactly the back buffer here (the frame is the desktop's own).
   PLAT_SetWindowStyle(w, WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);

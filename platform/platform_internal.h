@@ -23,6 +23,17 @@ i32 PLAT_KeyFromSdl(i32 sdlKeycode, i32 sdlScancode);
 // for a malformed sequence.
 i32 PLAT_DecodeUtf8(const char* s, u32* cp);
 
-// The desktop's size asked of the X server now (one display only); false when the
+// The monitor that holds the window (the one it overlaps most, else the primary) and
+// the part of it that windows may use, asked of the X server now; false when the
 // window is not on X11 or the server does not answer.
-bool PLAT_X11DesktopSize(void* sdlWindow, i32* width, i32* height);
+bool PLAT_X11Monitor(void* sdlWindow, PlatRect* monitor, PlatRect* usable);
+// The frame (left, right, top, bottom) the window manager puts round a window like
+// ours: the window's own while it is framed now, else what the manager says it would
+// give one (0 without a manager); false when it cannot be told.
+bool PLAT_X11Frame(void* sdlWindow, bool framedNow, i32 frame[4]);
+// The window's client area as the X server has it now: SDL's own size of a full-screen
+// window is the display mode it saw when its video started.
+bool PLAT_X11ClientSize(void* sdlWindow, i32* width, i32* height);
+// Without a window manager nobody sizes a full-screen window to the monitor that holds
+// it as it is now: this does.
+void PLAT_X11CoverMonitor(void* sdlWindow);

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum LineKind { L_EVENT, L_TEXT, L_SHOT };
+enum LineKind { L_EVENT, L_TEXT, L_SHOT, L_LIVE };
 
 struct ScriptLine {
   i32 frame;
@@ -28,6 +28,7 @@ i32 s_mainStart = -1;  // frames pumped before the main loop began; -1 until it 
 std::vector<ScriptLine> s_lines;  // in file order
 std::vector<u32> s_typing;        // characters still to type, one a frame
 size_t s_typed = 0;
+bool s_live = false;  // the real devices and window events count too
 std::string s_shot;
 
 void Trim(std::string& s) {
@@ -114,6 +115,10 @@ bool ParseLine(std::string line, ScriptLine* out, bool* empty) {
     return !arg.empty();
   }
   if (verb == "close") return arg.empty();
+  if (verb == "live") {
+    out->kind = L_LIVE;
+    return arg.empty();
+  }
   return false;
 }
 
@@ -121,6 +126,7 @@ bool ParseLine(std::string line, ScriptLine* out, bool* empty) {
 
 bool PLAT_ScriptActive() { return s_active; }
 i32 PLAT_ScriptFrame() { return s_active ? s_frame : 0; }
+bool PLAT_ScriptLive() { return s_active && s_live; }
 
 const char* PLAT_ScriptScreenshotPath() {
   return (s_active && !s_shot.empty()) ? s_shot.c_str() : nullptr;
@@ -134,6 +140,7 @@ void PLAT_ScriptStop() {
   s_typing.clear();
   s_typed = 0;
   s_shot.clear();
+  s_live = false;
 }
 
 bool PLAT_ScriptLoadText(const char* text) {
@@ -219,6 +226,8 @@ void PLAT_ScriptBeginFrame(void (*emit)(const ScriptEvent& ev)) {
     if (line.frame != at) continue;
     if (line.kind == L_SHOT) {
       s_shot = line.arg;
+    } else if (line.kind == L_LIVE) {
+      s_live = true;
     } else if (line.kind == L_TEXT) {
       const char* t = line.arg.c_str();
       while (*t) {

@@ -9,6 +9,8 @@
 bool PLAT_ScriptActive();
 // The current frame of a scripted run (1 during the first pump); 0 when not scripted.
 i32 PLAT_ScriptFrame();
+// True once a "live" line has been reached.
+bool PLAT_ScriptLive();
 // The PNG file the back buffer should be written to when this frame is presented;
 // null when no screenshot is due. The device's present calls it once a frame.
 const char* PLAT_ScriptScreenshotPath();

@@ -15,9 +15,6 @@ struct PlatWindow {
   u32 style;
   i32 backWidth, backHeight;  // 0 until the device sets them
   bool fullscreen;
-  // Full screen: the desktop's size as the X server gave it, until SDL, which may still
-  // hold an older size, reports the window at it (0 when not needed).
-  i32 screenW, screenH;
   i32 originX, originY;  // the client area's screen position as the game counts it
 };
 
@@ -34,7 +31,8 @@ bool s_cursorNone = false;   // the window procedure cleared the shape
 f32 s_scriptX = 0, s_scriptY = 0;  // scripted pointer, back-buffer pixels
 bool s_scriptAlt = false;
 bool s_withoutGL = false;
-i32 s_testScreenW = 0, s_testScreenH = 0;  // a desktop size set by a test
+bool s_testDesktopSet = false;  // a desktop set by a test
+PlatDesktop s_testDesktop;
 
 PlatWindow* FromSdlId(u32 id) {
   for (PlatWindow& w : s_windows)
@@ -53,11 +51,15 @@ void BackSize(const PlatWindow* w, i32* bw, i32* bh) {
   }
 }
 
+// The client area as it is: what the picture is drawn into and pointer positions count in.
+void ClientSize(const PlatWindow* w, i32* width, i32* height) {
+  if (!PLAT_X11ClientSize(w->sdl, width, height)) SDL_GetWindowSize(w->sdl, width, height);
+}
+
 // The fit of the back buffer in the window: scale and offset, aspect kept.
 void Fit(const PlatWindow* w, f32* scale, f32* ox, f32* oy) {
   i32 ww, wh, bw, bh;
-  SDL_GetWindowSize(w->sdl, &ww, &wh);
-  if (w->fullscreen && w->screenW > 0) ww = w->screenW, wh = w->screenH;
+  ClientSize(w, &ww, &wh);
   BackSize(w, &bw, &bh);
   if (ww <= 1 || wh <= 1 || (ww == bw && wh == bh)) {
     *scale = 1;
@@ -148,7 +150,7 @@ void EmitScripted(const ScriptEvent& ev) {
 
 void TranslateWindowEvent(PlatWindow* w, const SDL_WindowEvent& e) {
   i32 cw, ch;
-  SDL_GetWindowSize(w->sdl, &cw, &ch);
+  ClientSize(w, &cw, &ch);
   LPARAM size = PLAT_MakeLParam(cw, ch);
   switch (e.event) {
     case SDL_WINDOWEVENT_MOVED:
@@ -162,10 +164,15 @@ void TranslateWindowEvent(PlatWindow* w, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_HIDDEN: Post(w, WM_SIZE, SIZE_MAXHIDE, 0); break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      if (cw == w->screenW && ch == w->screenH) w->screenW = w->screenH = 0;  // SDL has caught up
-      if (!(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED)) Post(w, WM_SIZE, SIZE_RESTORED, size);
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      const Uint32 flags = SDL_GetWindowFlags(w->sdl);
+      // Windowed, the client area is the back buffer: a dragged edge springs back.
+      if (!w->fullscreen && w->backWidth > 0 && !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) &&
+          (cw != w->backWidth || ch != w->backHeight))
+        SDL_SetWindowSize(w->sdl, w->backWidth, w->backHeight);
+      if (!(flags & SDL_WINDOW_MINIMIZED)) Post(w, WM_SIZE, SIZE_RESTORED, size);
       break;
+    }
     case SDL_WINDOWEVENT_MAXIMIZED:
       // The system never maximises the window: the request goes to the window
       // procedure, which may switch to full screen instead.
@@ -213,6 +220,7 @@ void Translate(const SDL_Event& e) {
       if (!(w = FromSdlId(e.motion.windowID))) return;
       f32 bx, by;
       WindowToBack(w, (f32)e.motion.x, (f32)e.motion.y, &bx, &by);
+      if (PLAT_ScriptActive()) s_scriptX = bx, s_scriptY = by;  // a live script's pointer is the real one
       PostPointer(w, bx, by);
       return;
     }
@@ -241,12 +249,12 @@ void Translate(const SDL_Event& e) {
 }
 
 // Moves pending SDL events into the queue; in a scripted run the real devices are
-// drained and ignored.
+// drained and ignored until the script goes live.
 void Gather() {
   SDL_Event e;
   if (!s_videoStarted) return;
   while (SDL_PollEvent(&e))
-    if (!PLAT_ScriptActive()) Translate(e);
+    if (!PLAT_ScriptActive() || PLAT_ScriptLive()) Translate(e);
 }
 
 // The headless drivers keep only a window-relative pointer (their global state is it).
@@ -301,7 +309,7 @@ WindowHandle PLAT_CreateWindow(const char* title, i32 x, i32 y, i32 width, i32 h
   if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(title, x, y, std::max(1, width), std::max(1, height), flags);
   if (!sdl) return nullptr;
-  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false, 0, 0, x, y};
+  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false, x, y};
   s_main = slot;
   // The window procedure may ask for a smallest size.
   MinMaxInfo limits{0, 0};
@@ -326,6 +334,13 @@ u32 PLAT_GetWindowStyle(WindowHandle window) { return window ? window->style : 0
 void PLAT_SetWindowStyle(WindowHandle window, u32 style) {
   if (!window || !window->sdl) return;
   SDL_SetWindowBordered(window->sdl, (style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+  // A window manager maximises only a window it may resize: the maximise button, a
+  // double click on the title bar and its shortcut then reach the window procedure
+  // (which goes full screen), and a dragged edge springs back.
+  if (!window->fullscreen)
+    SDL_SetWindowResizable(window->sdl, (style & (WS_CAPTION | WS_MAXIMIZEBOX)) == (WS_CAPTION | WS_MAXIMIZEBOX)
+                                            ? SDL_TRUE
+                                            : SDL_FALSE);
   if (style & WS_VISIBLE) SDL_ShowWindow(window->sdl);
   else SDL_HideWindow(window->sdl);
   window->style = style;
@@ -333,8 +348,19 @@ void PLAT_SetWindowStyle(WindowHandle window, u32 style) {
 
 void PLAT_SetWindowPos(WindowHandle window, i32 x, i32 y, i32 width, i32 height) {
   if (!window || !window->sdl) return;
+  // No smaller than its client area; larger springs back (see the size events).
+  SDL_SetWindowMinimumSize(window->sdl, std::max(1, width), std::max(1, height));
   SDL_SetWindowSize(window->sdl, std::max(1, width), std::max(1, height));
-  SDL_SetWindowPosition(window->sdl, x, y);
+  // Until SDL has heard of the window's frame it places the frame's corner where it is
+  // asked: the client area goes to x, y either way.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  PlatDesktop d;
+  if (SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) != 0 || (top == 0 && left == 0)) {
+    if (!window->fullscreen && PLAT_GetDesktop(window, &d)) left = d.frame[0], top = d.frame[2];
+  } else {
+    left = top = 0;  // SDL allows for it itself
+  }
+  SDL_SetWindowPosition(window->sdl, x - left, y - top);
   window->originX = x;
   window->originY = y;
 }
@@ -349,29 +375,59 @@ void PLAT_SetFullscreen(WindowHandle window, bool fullscreen) {
   if (!window || !window->sdl) return;
   SDL_SetWindowFullscreen(window->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window->fullscreen = fullscreen;
-  // A full-screen window is the desktop, which SDL on X11 still measures as it was when
-  // its video started: the pointer is placed in the desktop's size as it is now.
-  i32 w = 0, h = 0, sw = 0, sh = 0;
-  SDL_GetWindowSize(window->sdl, &sw, &sh);
-  const bool stale = fullscreen && PLAT_X11DesktopSize(window->sdl, &w, &h) && (w != sw || h != sh);
-  window->screenW = stale ? w : 0;
-  window->screenH = stale ? h : 0;
+  if (fullscreen) PLAT_X11CoverMonitor(window->sdl);
 }
 
 void PLAT_GetScreenSize(i32* width, i32* height) {
-  SDL_DisplayMode mode;
-  if (s_testScreenW > 0 && s_testScreenH > 0) {
-    *width = s_testScreenW;
-    *height = s_testScreenH;
-  } else if (s_videoStarted && s_main && PLAT_X11DesktopSize(s_main->sdl, width, height)) {
+  PlatDesktop d;
+  if (PLAT_GetDesktop(s_main, &d)) {
+    *width = d.monitor.w;
+    *height = d.monitor.h;
     return;
-  } else if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+  }
+  SDL_DisplayMode mode;
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
     *width = mode.w;
     *height = mode.h;
   } else {
     *width = 800;
     *height = 600;
   }
+}
+
+bool PLAT_GetDesktop(WindowHandle window, PlatDesktop* out) {
+  if (s_testDesktopSet) {
+    *out = s_testDesktop;
+    return true;
+  }
+  if (!s_videoStarted || !window || !window->sdl) return false;
+  *out = PlatDesktop{};
+  if (!PLAT_X11Monitor(window->sdl, &out->monitor, &out->usable)) {
+    const int index = std::max(0, SDL_GetWindowDisplayIndex(window->sdl));
+    SDL_Rect b, u;
+    if (SDL_GetDisplayBounds(index, &b) != 0) return false;
+    if (SDL_GetDisplayUsableBounds(index, &u) != 0) u = b;
+    out->monitor = {b.x, b.y, b.w, b.h};
+    out->usable = {u.x, u.y, u.w, u.h};
+  }
+  const Uint32 flags = SDL_GetWindowFlags(window->sdl);
+  const bool framedNow = !window->fullscreen && (flags & SDL_WINDOW_SHOWN) && !(flags & SDL_WINDOW_BORDERLESS);
+  if (!PLAT_X11Frame(window->sdl, framedNow, out->frame)) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (framedNow && SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) == 0)
+      out->frame[0] = left, out->frame[1] = right, out->frame[2] = top, out->frame[3] = bottom;
+  }
+  return true;
+}
+
+void PLAT_SetDesktopForTests(const PlatDesktop* desktop) {
+  s_testDesktopSet = desktop != nullptr;
+  if (desktop) s_testDesktop = *desktop;
+}
+
+void PLAT_SetScreenSizeForTests(i32 width, i32 height) {
+  const PlatDesktop d{{0, 0, width, height}, {0, 0, width, height}, {0, 0, 0, 0}};
+  PLAT_SetDesktopForTests(width > 0 && height > 0 ? &d : nullptr);
 }
 
 void PLAT_SetBackBufferSize(WindowHandle window, i32 width, i32 height) {
@@ -382,7 +438,7 @@ void PLAT_SetBackBufferSize(WindowHandle window, i32 width, i32 height) {
 
 void PLAT_GetClientSize(WindowHandle window, i32* width, i32* height) {
   *width = *height = 0;
-  if (window && window->sdl) SDL_GetWindowSize(window->sdl, width, height);
+  if (window && window->sdl) ClientSize(window, width, height);
 }
 
 bool PLAT_PeekMessage(WindowMessage* msg) {
@@ -534,11 +590,6 @@ void PLAT_GetWindowOrigin(WindowHandle window, i32* x, i32* y) {
   if (!window) return;
   *x = window->originX;
   *y = window->originY;
-}
-
-void PLAT_SetScreenSizeForTests(i32 width, i32 height) {
-  s_testScreenW = width;
-  s_testScreenH = height;
 }
 
 void PLAT_WindowsWithoutGL(bool on) { s_withoutGL = on; }

@@ -114,10 +114,24 @@ void PLAT_SetWindowPos(WindowHandle window, i32 x, i32 y, i32 width, i32 height)
 void PLAT_SetWindowOrigin(WindowHandle window, i32 x, i32 y);
 // Full screen: a desktop-sized window in which the back buffer is scaled to fit.
 void PLAT_SetFullscreen(WindowHandle window, bool fullscreen);
-// The desktop's size as it is now (it may change while the game runs); 800x600 before
-// the video starts.
+// The size of the monitor that holds the game's window as it is now (it may change
+// while the game runs); 800x600 before the video starts.
 void PLAT_GetScreenSize(i32* width, i32* height);
-// Tests: the desktop size PLAT_GetScreenSize reports (0, 0 restores the real one).
+struct PlatRect {
+  i32 x, y, w, h;
+};
+// Where a window can go as the desktop is now: the monitor that holds the window, the
+// part of it that windows may use (panels left out) and the frame the window manager
+// puts round a windowed window (left, right, top, bottom).
+struct PlatDesktop {
+  PlatRect monitor, usable;
+  i32 frame[4];
+};
+// False when nothing is known (no video, no window): the caller keeps its own idea.
+bool PLAT_GetDesktop(WindowHandle window, PlatDesktop* out);
+// Tests: the desktop both calls above report; null restores the real one. The size
+// alone sets a monitor at 0, 0 with no panels and no frame (0, 0 restores).
+void PLAT_SetDesktopForTests(const PlatDesktop* desktop);
 void PLAT_SetScreenSizeForTests(i32 width, i32 height);
 // The size the game draws at; pointer positions are given in its pixels.
 void PLAT_SetBackBufferSize(WindowHandle window, i32 width, i32 height);

@@ -89,6 +89,7 @@ struct StageShadow {
 class GlDevice : public D3dDevice {
  public:
   SDL_Window* window = nullptr;
+  WindowHandle owner = nullptr;  // the platform window, once the game has given it
   GLuint fbo = 0, colourRb = 0, depthRb = 0;
   GLuint samplers[D3D_STAGE_COUNT] = {};
   u32 width = 0, height = 0;
@@ -124,6 +125,7 @@ class GlDevice : public D3dDevice {
     windowed = p.windowed != 0;
     if (p.deviceWindow) {
       WindowHandle handle = static_cast<WindowHandle>(p.deviceWindow);
+      owner = handle;
       PLAT_SetFullscreen(handle, !windowed);
       PLAT_SetBackBufferSize(handle, (i32)w, (i32)h);
       if (windowed && window) SDL_SetWindowSize(window, (int)w, (int)h);
@@ -305,8 +307,10 @@ class GlDevice : public D3dDevice {
       if (ReadBackBuffer(rgba.data())) D3D_WritePng(shot, rgba.data(), width, height);
     }
     if (window) {
+      // The window as it is, which the pointer is mapped through too.
       int dw = 0, dh = 0;
-      SDL_GL_GetDrawableSize(window, &dw, &dh);
+      if (owner) PLAT_GetClientSize(owner, &dw, &dh);
+      else SDL_GL_GetDrawableSize(window, &dw, &dh);
       glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
       glDisable(GL_SCISSOR_TEST);

@@ -88,7 +88,7 @@ bool WaitUntil(int seconds, const std::function<bool()>& done) {
 // The tools the desktop needs; empty when all are there.
 std::string MissingTools() {
   std::string missing;
-  for (const char* tool : {"Xvfb", "openbox", "xwininfo", "xprop", "xwd"})
+  for (const char* tool : {"Xvfb", "openbox", "xwininfo", "xprop", "xwd", "xrandr", "wmctrl", "xdotool"})
     if (FindTool(tool).empty()) missing += std::string(" ") + tool;
   return missing;
 }
@@ -96,19 +96,22 @@ std::string MissingTools() {
 // A virtual X server on a free display with openbox managing it.
 class Desktop {
  public:
-  bool Start(const fs::path& dir, std::string* why) { return StartServer(dir, why) && StartManager(dir, why); }
+  bool Start(const fs::path& dir, std::string* why, int width = kDesktopW, int height = kDesktopH) {
+    return StartServer(dir, why, width, height) && StartManager(dir, why);
+  }
 
-  // The X server alone.
-  bool StartServer(const fs::path& dir, std::string* why) {
+  // The X server alone. Its screen may later shrink below this size, never grow past it.
+  bool StartServer(const fs::path& dir, std::string* why, int width = kDesktopW, int height = kDesktopH) {
     dir_ = dir;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return *why = "no pipe", false;
     // -noreset: by default the server starts over whenever its last client leaves, and
     // that drops every connection still in its handshake. The readiness polls below
     // connect and leave while openbox is still connecting, so on a slow machine
-    // openbox was cut off and could not open the display.
+    // openbox was cut off and could not open the display. (It also keeps the modes
+    // that xrandr adds.)
     xvfb_ = Spawn({FindTool("Xvfb"), "-displayfd", "3", "-noreset", "-screen", "0",
-                   std::to_string(kDesktopW) + "x" + std::to_string(kDesktopH) + "x24", "-nolisten", "tcp"},
+                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
                   {}, dir / "xvfb.log", fds[1]);
     close(fds[1]);
     // The server writes its display number once it accepts clients.
@@ -150,6 +153,34 @@ class Desktop {
   }
   const std::string& Display() const { return display_; }
 
+  // Runs an X tool on this display; its output.
+  std::string Tool(const char* name, std::vector<std::string> args) const {
+    args.insert(args.begin(), FindTool(name));
+    return Output(args, display_);
+  }
+
+  // Gives the one monitor a new mode of its own (made and added first) and the screen
+  // a size: the monitor's, or a larger screen of which it shows a part. Empty when done.
+  std::string SetMonitor(int width, int height, int screenW = 0, int screenH = 0) const {
+    const std::string listing = Tool("xrandr", {});
+    const size_t connected = listing.find(" connected");
+    if (connected == std::string::npos) return "no monitor: " + listing;
+    const std::string output = listing.substr(listing.rfind('\n', connected) + 1,
+                                              connected - listing.rfind('\n', connected) - 1);
+    const std::string mode = std::to_string(width) + "x" + std::to_string(height);
+    Tool("xrandr", {"--newmode", mode, "0", std::to_string(width), "0", "0", "0", std::to_string(height), "0", "0",
+                    "0"});
+    Tool("xrandr", {"--addmode", output, mode});
+    std::vector<std::string> set;
+    if (screenW > 0) set = {"--fb", std::to_string(screenW) + "x" + std::to_string(screenH)};
+    set.insert(set.end(), {"--output", output, "--mode", mode});
+    Tool("xrandr", set);
+    const std::string after = Tool("xrandr", {});
+    const std::string want = output + " connected " + mode + "+0+0";
+    if (after.find(want) == std::string::npos) return "xrandr did not set " + want + ":\n" + after;
+    return "";
+  }
+
  private:
   static constexpr int kStartSeconds = 60;
 
@@ -179,7 +210,7 @@ struct WindowState {
   std::string id;  // empty: no managed window
   bool viewable = false;
   int x = 0, y = 0, width = 0, height = 0;  // the client area on the screen
-  bool fullScreenState = false;
+  bool fullScreenState = false, maximisedState = false;
   int frame[4] = {0, 0, 0, 0};  // left, right, top, bottom decoration
   int minW = 0, minH = 0, maxW = 0, maxH = 0;  // size hints; 0 when not given
   std::string text;  // what the tools printed, for the failure messages
@@ -213,6 +244,7 @@ WindowState ReadWindow(const std::string& display) {
   s.width = After(info, "Width:");
   s.height = After(info, "Height:");
   s.fullScreenState = props.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+  s.maximisedState = props.find("_NET_WM_STATE_MAXIMIZED") != std::string::npos;
   size_t extents = props.find("_NET_FRAME_EXTENTS(CARDINAL) =");
   if (extents != std::string::npos)
     std::sscanf(props.c_str() + extents + 30, " %d, %d, %d, %d", &s.frame[0], &s.frame[1], &s.frame[2],
@@ -228,10 +260,16 @@ struct Mode {
   int width, height;  // the back buffer
 };
 
+struct Screen {
+  int width, height;
+};
+constexpr Screen kDesktop{kDesktopW, kDesktopH};
+
 // What is wrong with the window for the mode; empty when nothing is.
-// Full screen: the whole desktop, marked full screen, free for the manager to size.
-// Windowed: the back buffer's size, framed, not resizable, centred on the desktop.
-std::string Problems(const WindowState& s, const Mode& m) {
+// Full screen: the whole screen, marked full screen, free for the manager to size.
+// Windowed: the back buffer's size, framed, never smaller, centred on the screen and
+// wholly on it, title bar included.
+std::string Problems(const WindowState& s, const Mode& m, Screen screen = kDesktop) {
   std::ostringstream out;
   auto want = [&](bool ok, const char* what) {
     if (!ok) out << what << "; ";
@@ -241,19 +279,22 @@ std::string Problems(const WindowState& s, const Mode& m) {
   want(s.viewable, "not viewable");
   if (m.fullScreen) {
     want(s.fullScreenState, "no _NET_WM_STATE_FULLSCREEN");
-    want(s.x == 0 && s.y == 0 && s.width == kDesktopW && s.height == kDesktopH, "does not cover the desktop");
-    // A size limit must leave the desktop's size allowed.
-    want(s.maxW == 0 || (s.maxW >= kDesktopW && s.maxH >= kDesktopH), "held smaller than the desktop");
+    want(s.x == 0 && s.y == 0 && s.width == screen.width && s.height == screen.height, "does not cover the screen");
+    // A size limit must leave the screen's size allowed.
+    want(s.maxW == 0 || (s.maxW >= screen.width && s.maxH >= screen.height), "held smaller than the screen");
     return out.str();
   }
   want(!s.fullScreenState, "marked full screen");
+  want(!s.maximisedState, "maximised");
   want(s.width == m.width && s.height == m.height, "not the back buffer's size");
   want(s.frame[2] > 0, "no title bar");
-  // No sizing border: the manager may not resize it.
-  want(s.minW == m.width && s.minH == m.height && s.maxW == m.width && s.maxH == m.height, "resizable");
+  want(s.minW == m.width && s.minH == m.height, "may be made smaller than the back buffer");
+  want(s.x - s.frame[0] >= 0 && s.y - s.frame[2] >= 0 && s.x + s.width + s.frame[1] <= screen.width &&
+           s.y + s.height + s.frame[3] <= screen.height,
+       "not wholly on the screen");
   // Centred, give or take the frame the manager adds.
-  want(std::abs(s.x + s.width / 2 - kDesktopW / 2) <= s.frame[0] + s.frame[1] + 1 &&
-           std::abs(s.y + s.height / 2 - kDesktopH / 2) <= s.frame[2] + s.frame[3] + 1,
+  want(std::abs(s.x + s.width / 2 - screen.width / 2) <= s.frame[0] + s.frame[1] + 1 &&
+           std::abs(s.y + s.height / 2 - screen.height / 2) <= s.frame[2] + s.frame[3] + 1,
        "not centred");
   return out.str();
 }
@@ -332,6 +373,24 @@ void ExpectScaledIn(const Picture& window, const Picture& back) {
 
 class DisplayModesRun : public RunTest {
  protected:
+  void WriteSettings(bool windowed, int width, int height) {
+    fs::create_directories(DataDir());
+    WriteText(DataDir() / "Settings.txt", "#WINDOWED(" + std::string(windowed ? "1" : "0") + ")\r\n#WIDTH(" +
+                                              std::to_string(width) + ")\r\n#HEIGHT(" + std::to_string(height) +
+                                              ")\r\n");
+  }
+  // The game on the desktop, past the logo; from the first frame the real pointer,
+  // keys and window events count too.
+  std::unique_ptr<Game> StartOn(const Desktop& desktop, const Script& s) {
+    return Start("1 live\n130 down left\n131 up left\n" + s.Text(),
+                 {"SDL_VIDEODRIVER=x11", "DISPLAY=" + desktop.Display()});
+  }
+  // The window once it is as the mode wants (or as it is when the time is up).
+  WindowState Settled(const Desktop& desktop, const Mode& m, Screen screen = kDesktop) {
+    WindowState state;
+    WaitUntil(kSettleSeconds, [&] { return Problems(state = ReadWindow(desktop.Display()), m, screen).empty(); });
+    return state;
+  }
   // Creates the pipe and writes the two script lines of a stop.
   void AddStop(Script& s, const std::string& name) {
     ASSERT_EQ(mkfifo((root / (name + ".pipe")).c_str(), 0600), 0);
@@ -470,6 +529,198 @@ TEST_F(DisplayModesRun, FullScreenCoversTheDesktopAndWindowedIsTheBackBufferBoth
   // The last mode is what the settings keep.
   const std::string settings = ReadText(DataDir() / "Settings.txt");
   EXPECT_NE(settings.find("#WINDOWED(0)\r\n#WIDTH(1024)\r\n#HEIGHT(768)"), std::string::npos) << settings;
+}
+
+// A windowed size that fits the screen only without the window's frame falls back to
+// the next size down, and the whole window, title bar included, is on the screen.
+TEST_F(DisplayModesRun, AWindowedSizeIsFittedWithItsFrameAndIsWhollyOnTheScreen) {
+  const std::string missing = MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "needs an X desktop to run on; missing:" << missing;
+  CopyBuiltArchives();
+  const struct {
+    Screen screen;
+    int savedW, savedH;
+    Mode want;
+  } cases[] = {
+      {{1366, 768}, 1024, 768, {"1024 x 768 on a 1366 x 768 screen", false, 800, 600}},
+      {{800, 600}, 800, 600, {"800 x 600 on an 800 x 600 screen", false, 640, 480}},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.want.name);
+    Desktop desktop;
+    std::string why;
+    ASSERT_TRUE(desktop.Start(root / ("desktop" + std::to_string(i)), &why, c.screen.width, c.screen.height)) << why;
+    WriteSettings(true, c.savedW, c.savedH);
+    const std::string stop = "fitted" + std::to_string(i);
+    Script s(30, true);
+    AddStop(s, stop);
+    s.Wait(5);
+    s.Close();
+    ASSERT_FALSE(HasFatalFailure());
+    std::unique_ptr<Game> game = StartOn(desktop, s);
+    ASSERT_TRUE(game->Started());
+    ASSERT_TRUE(Reached(*game, stop)) << ReadText(root / "stderr.txt");
+    const WindowState state = Settled(desktop, c.want, c.screen);
+    EXPECT_EQ(Problems(state, c.want, c.screen), "") << state.text;
+    ASSERT_TRUE(Release(*game, stop)) << game->Stopped();
+    const RunResult r = game->Wait();
+    EXPECT_TRUE(r.exited && r.status == 0) << r.stderrText;
+    ExpectNoSanitizerReport(r);
+    EXPECT_NE(Log().find("does not fit a window on the desktop"), std::string::npos) << Log();
+  }
+}
+
+// The window manager may maximise the window (its request, a double click on the title
+// bar): the game goes full screen and saves it. A dragged edge springs back, so the
+// client area stays the back buffer.
+TEST_F(DisplayModesRun, AMaximiseGoesFullScreenAndADraggedEdgeSpringsBack) {
+  const std::string missing = MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "needs an X desktop to run on; missing:" << missing;
+  CopyBuiltArchives();
+  const Mode windowed{"windowed", false, 800, 600}, full{"full screen", true, 800, 600};
+  const struct {
+    const char* name;
+    bool doubleClick;  // else the manager's request
+  } ways[] = {{"the window manager's maximise request", false}, {"a double click on the title bar", true}};
+  for (size_t i = 0; i < sizeof ways / sizeof ways[0]; i++) {
+    SCOPED_TRACE(ways[i].name);
+    Desktop desktop;
+    std::string why;
+    ASSERT_TRUE(desktop.Start(root / ("desktop" + std::to_string(i)), &why)) << why;
+    WriteSettings(true, 800, 600);
+    const std::string n = std::to_string(i), dragged = "dragged" + n, maximised = "maximised" + n,
+                      after = "after" + n;
+    Script s(30, true);
+    AddStop(s, dragged);
+    s.Wait(20);
+    AddStop(s, maximised);
+    s.Wait(20);
+    AddStop(s, after);
+    s.Wait(5);
+    s.Close();
+    ASSERT_FALSE(HasFatalFailure());
+    std::unique_ptr<Game> game = StartOn(desktop, s);
+    ASSERT_TRUE(game->Started());
+
+    ASSERT_TRUE(Reached(*game, dragged)) << ReadText(root / "stderr.txt");
+    WindowState state = Settled(desktop, windowed);
+    ASSERT_EQ(Problems(state, windowed), "") << state.text;
+    // An edge dragged: the manager resizes the window as far as the game lets it.
+    desktop.Tool("wmctrl", {"-i", "-r", state.id, "-e", "0,-1,-1,1000,750"});
+    WaitUntil(3, [&] { return ReadWindow(desktop.Display()).width == 1000; });
+    ASSERT_TRUE(Release(*game, dragged)) << game->Stopped();
+
+    ASSERT_TRUE(Reached(*game, maximised)) << ReadText(root / "stderr.txt");
+    state = Settled(desktop, windowed);
+    EXPECT_EQ(Problems(state, windowed), "") << "after the drag\n" << state.text;
+    if (ways[i].doubleClick) {
+      const int x = state.x + state.width / 2, y = state.y - std::max(1, state.frame[2] / 2);
+      desktop.Tool("xdotool", {"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2",
+                               "--delay", "80", "1"});
+    } else {
+      desktop.Tool("wmctrl", {"-i", "-r", state.id, "-b", "add,maximized_vert,maximized_horz"});
+    }
+    // The manager has acted before the game sees it.
+    WaitUntil(5, [&] {
+      const WindowState now = ReadWindow(desktop.Display());
+      return now.maximisedState || now.fullScreenState;
+    });
+    ASSERT_TRUE(Release(*game, maximised)) << game->Stopped();
+
+    ASSERT_TRUE(Reached(*game, after)) << ReadText(root / "stderr.txt");
+    state = Settled(desktop, full);
+    EXPECT_EQ(Problems(state, full), "") << state.text;
+    ASSERT_TRUE(Release(*game, after)) << game->Stopped();
+    const RunResult r = game->Wait();
+    EXPECT_TRUE(r.exited && r.status == 0) << r.stderrText;
+    ExpectNoSanitizerReport(r);
+    const std::string settings = ReadText(DataDir() / "Settings.txt");
+    EXPECT_NE(settings.find("#WINDOWED(0)\r\n#WIDTH(800)\r\n#HEIGHT(600)"), std::string::npos) << settings;
+  }
+}
+
+// Full screen chosen after the desktop changed (the screen made smaller; a monitor
+// showing part of a larger screen) covers the monitor as it is now, shows the whole
+// picture, and a click with the real pointer lands where a control is drawn.
+TEST_F(DisplayModesRun, FullScreenAfterTheDesktopChangesCoversTheMonitorAndAClickLands) {
+  const std::string missing = MissingTools();
+  if (!missing.empty()) GTEST_SKIP() << "needs an X desktop to run on; missing:" << missing;
+  CopyBuiltArchives();
+  const struct {
+    const char* name;
+    Screen monitor, screen;  // screen 0 x 0: the monitor's size
+  } cases[] = {
+      {"the screen made 1024 x 768", {1024, 768}, {0, 0}},
+      {"a 1024 x 768 monitor on a 1600 x 900 screen", {1024, 768}, {1600, 900}},
+  };
+  const Mode full{"full screen", true, 1024, 768};
+  const std::string welcome = "PAG_PIWELCOME", menu = "PAG_MAINMENU", options = "PAG_OPTIONS";
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    Desktop desktop;
+    std::string why;
+    ASSERT_TRUE(desktop.Start(root / ("desktop" + std::to_string(i)), &why)) << why;
+    fs::remove_all(DataDir());
+    WriteSettings(true, 1024, 768);
+    const std::string n = std::to_string(i), before = "before" + n, shown = "shown" + n, picture = "picture" + n,
+                      pressed = "pressed" + n;
+    Script s(30, true);
+    s.Type("Ann");
+    s.Click(At(welcome, "create"));
+    s.Wait(10);
+    s.Click(At(menu, "options"));
+    s.Wait(10);
+    AddStop(s, before);
+    s.Click(At(options, "full"));
+    AddStop(s, shown);
+    s.Wait(10);
+    AddStop(s, picture);
+    s.Wait(6);
+    AddStop(s, pressed);
+    s.Wait(30);
+    s.Click(At(menu, "quit"));
+    s.Wait(30);
+    s.Close();
+    ASSERT_FALSE(HasFatalFailure());
+    std::unique_ptr<Game> game = StartOn(desktop, s);
+    ASSERT_TRUE(game->Started());
+
+    ASSERT_TRUE(Reached(*game, before)) << ReadText(root / "stderr.txt");
+    ASSERT_EQ(desktop.SetMonitor(c.monitor.width, c.monitor.height, c.screen.width, c.screen.height), "");
+    ASSERT_TRUE(Release(*game, before)) << game->Stopped();
+
+    ASSERT_TRUE(Reached(*game, shown)) << ReadText(root / "stderr.txt");
+    const WindowState state = Settled(desktop, full, c.monitor);
+    EXPECT_EQ(Problems(state, full, c.monitor), "") << state.text;
+    ASSERT_FALSE(state.id.empty());
+    ASSERT_TRUE(Release(*game, shown)) << game->Stopped();
+
+    ASSERT_TRUE(Reached(*game, picture)) << ReadText(root / "stderr.txt");
+    const Picture window = ReadXwd(desktop.Tool("xwd", {"-id", state.id, "-silent"}), &why);
+    // The real pointer goes to Done as it is drawn, and presses.
+    const Point done = At(options, "done");
+    const double scale = std::fmin((double)state.width / full.width, (double)state.height / full.height);
+    const int x = state.x + (int)std::lround((state.width - full.width * scale) / 2 + done.x * full.width * scale);
+    const int y = state.y + (int)std::lround((state.height - full.height * scale) / 2 + done.y * full.height * scale);
+    desktop.Tool("xdotool", {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+    ASSERT_TRUE(Release(*game, picture)) << game->Stopped();
+    ASSERT_FALSE(window.rgba.empty()) << why;
+    ExpectScaledIn(window, ReadPicture(root / (picture + ".png")));
+
+    ASSERT_TRUE(Reached(*game, pressed)) << ReadText(root / "stderr.txt");
+    desktop.Tool("xdotool", {"mouseup", "1"});
+    ASSERT_TRUE(Release(*game, pressed)) << game->Stopped();
+    const RunResult r = game->Wait();
+    EXPECT_TRUE(r.exited && r.status == 0) << r.stderrText;
+    ExpectNoSanitizerReport(r);
+    // Done led back to the main menu, whose Quit then ended the run.
+    const std::string log = Log();
+    const size_t opened = log.find("Loading Page : " + options);
+    ASSERT_NE(opened, std::string::npos) << log;
+    EXPECT_NE(log.find("Loading Page : " + menu, opened), std::string::npos) << "the click on Done missed\n" << log;
+  }
 }
 
 }  // namespace

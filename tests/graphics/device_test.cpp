@@ -126,7 +126,8 @@ TEST_F(DeviceTest, ASizeLargerThanTheDesktopIsLoggedOnce) {
 
 // Each mode change asks for the desktop as it is then (a laptop leaving its monitor):
 // the size is fitted and the window centred for the new desktop. A desktop of unknown
-// size keeps the size asked for.
+// size keeps the size asked for; one too small for the window keeps its corner on the
+// screen.
 TEST_F(DeviceTest, EachModeChangeFitsAndCentresForTheDesktopAsItIsNow) {
   d3d.desktop.width = 1600, d3d.desktop.height = 900;
   g_Display = {1, 1024, 768, 0, 0};
@@ -136,7 +137,7 @@ TEST_F(DeviceTest, EachModeChangeFitsAndCentresForTheDesktopAsItIsNow) {
     i32 wantW, wantH, wantX, wantY;
   } steps[] = {
       {1600, 900, 1024, 768, 288, 66}, {800, 600, 800, 600, 0, 0},  {1600, 900, 800, 600, 400, 150},
-      {0, 0, 800, 600, 0, 0},          {600, 400, 640, 480, -20, -40},
+      {0, 0, 800, 600, 0, 0},          {600, 400, 640, 480, 0, 0},
   };
   for (const auto& c : steps) {
     SCOPED_TRACE(testing::Message() << c.desktopW << "x" << c.desktopH << " desktop");
@@ -170,10 +171,48 @@ TEST_F(DeviceTest, ADesktopTooSmallForAnySizeIsLoggedOnce) {
   LOG_Close(false);
   const std::string log = ReadFile(PLAT_ToUtf8(APP_DataDir(), true) + "/Log.txt");
   size_t count = 0;
-  for (size_t at = log.find("is larger than the desktop"); at != std::string::npos;
-       at = log.find("is larger than the desktop", at + 1))
+  for (size_t at = log.find("does not fit a window on the desktop"); at != std::string::npos;
+       at = log.find("does not fit a window on the desktop", at + 1))
     count++;
   EXPECT_EQ(count, 1u) << log;
+}
+
+// Windowed, the whole window must fit the part of the monitor that windows may use:
+// its client area is fitted to that less the frame, and the frame is centred in it.
+// Full screen has the whole monitor.
+TEST_F(DeviceTest, AWindowIsFittedAndCentredWithItsFrameInTheUsableArea) {
+  struct Restore {
+    ~Restore() { PLAT_SetDesktopForTests(nullptr); }
+  } restore;
+  const struct {
+    const char* name;
+    PlatDesktop desktop;
+    i32 windowed, w, h;
+    i32 wantW, wantH, wantX, wantY;
+  } cases[] = {
+      {"1024 x 768 with a title bar on a 1366 x 768 laptop", {{0, 0, 1366, 768}, {0, 0, 1366, 768}, {1, 1, 20, 5}},
+       1, 1024, 768, 800, 600, 283, 91},
+      {"the same full screen", {{0, 0, 1366, 768}, {0, 0, 1366, 768}, {1, 1, 20, 5}}, 0, 1024, 768, 1024, 768, 0, 0},
+      {"800 x 600 with a frame on an 800 x 600 screen", {{0, 0, 800, 600}, {0, 0, 800, 600}, {4, 4, 24, 4}}, 1,
+       800, 600, 640, 480, 80, 70},
+      {"a panel along the top of a second monitor", {{1600, 0, 1280, 1024}, {1600, 32, 1280, 992}, {0, 0, 0, 0}}, 1,
+       1024, 768, 1024, 768, 1728, 144},
+      {"a frame too large for any size", {{0, 0, 800, 600}, {0, 0, 800, 600}, {0, 0, 200, 0}}, 1, 800, 600, 640,
+       480, 80, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PLAT_SetDesktopForTests(&c.desktop);
+    d3d.desktop.width = (u32)c.desktop.monitor.w, d3d.desktop.height = (u32)c.desktop.monitor.h;
+    g_Display = {c.windowed, c.w, c.h, 0, 0};
+    RecordingDevice* d = Init();
+    ASSERT_EQ(DEV_ModeChange(true), D3D_OK);
+    EXPECT_EQ(g_Display.width, c.wantW);
+    EXPECT_EQ(g_Display.height, c.wantH);
+    EXPECT_EQ(d->params.backBufferWidth, (u32)c.wantW);
+    EXPECT_EQ(g_App.windowX, c.wantX);
+    EXPECT_EQ(g_App.windowY, c.wantY);
+  }
 }
 
 TEST_F(DeviceTest, FailedResetLeavesTheGameInactive) {
