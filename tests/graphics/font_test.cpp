@@ -492,6 +492,45 @@ TEST_F(FontArchiveTest, StoryLinesReadAtTheStorysPrintSize) {
   for (i32 slot = 0; slot < TXT_FONT_SLOTS; ++slot) TXT_FreeFont(TXT_Font(slot));
 }
 
+// A glyph's quad reads its cell, half a texel round it (the linear filter) and, below it,
+// 1/512 of the texture's height more (the text module's v end). Every texel within that
+// reach outside the cell is clear, colour and alpha, so no print picks up a neighbour, and
+// the reach stays inside the texture (a sample past an edge would wrap to the other).
+TEST(BakedFonts, TexelsWithinAGlyphsReachOutsideItsCellAreClear) {
+  for (const char* name : {"GAME", "ARIAL", "STORY", "COUNTER"}) {
+    SCOPED_TRACE(name);
+    const std::string base = std::string(ZB_CONTENT_BUILD_DIR) + "/content/fonts/";
+    std::ifstream f(base + "TEX_FONT_" + name + ".png", std::ios::binary);
+    std::ifstream txt(base + "TXT_FONT_" + name + ".txt", std::ios::binary);
+    std::vector<u8> png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(txt)), std::istreambuf_iterator<char>());
+    D3dDecodedImage img;
+    ASSERT_EQ(D3D_DecodeImage(png.data(), (u32)png.size(), &img), D3D_OK);
+    ASSERT_EQ(img.format, (u32)D3DFMT_A8R8G8B8);
+    const i32 w = (i32)img.width, h = (i32)img.height;
+    FontRecord font = {};
+    ASSERT_TRUE(TXT_ParseGlyphs(text.c_str(), u32(text.size()), f32(w), f32(h), 0, false, &font));
+    const i32 below = (i32)std::ceil(h * 0.001953125f);
+    std::string reaching;  // the glyphs that reach past the texture or into another's texels
+    i32 count = 0;
+    for (i32 i = 0; i < font.glyphCount; i++) {
+      const Glyph& g = font.glyphs[i];
+      const i32 x0 = (i32)std::lround(g.u * w), y0 = (i32)std::lround(g.v * h);
+      const i32 x1 = (i32)std::lround((g.u + g.width) * w), y1 = (i32)std::lround((g.v + g.height) * h);
+      bool clear = x0 >= 1 && y0 >= 1 && x1 + 1 <= w && y1 + below + 1 <= h;
+      for (i32 y = y0 - 1; clear && y <= y1 + below; y++)
+        for (i32 x = x0 - 1; clear && x <= x1; x++) {
+          if (x >= x0 && x < x1 && y >= y0 && y < y1) continue;  // its own cell
+          const u8* p = &img.bits[((size_t)y * w + x) * 4];
+          clear = (p[0] | p[1] | p[2] | p[3]) == 0;
+        }
+      if (!clear && count++ < 10) reaching += " " + std::to_string(g.code);
+    }
+    EXPECT_EQ(count, 0) << "glyphs, the first:" << reaching;
+    TXT_FreeFont(&font);
+  }
+}
+
 // Subtractive prints read a glyph's colour and alpha-blended prints its alpha, so the baked
 // faces carry their shapes in both. The full faces are pure white wherever a filtered
 // sample can meet coverage (within one texel of it), so alpha-blended text draws as if the

@@ -2,6 +2,8 @@
 // headless driver and compared with a stored picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,6 +24,7 @@
 #include "graphics/render.h"
 #include "graphics/screenfx.h"
 #include "graphics/texture.h"
+#include "platform/d3d/image.h"
 #include "support/gl_fixture.h"
 #include "support/screenshot.h"
 #include "support/test_images.h"
@@ -46,8 +49,7 @@ class TextGlTest : public GlDeviceTest {
     CAM_SetMatrices();
   }
   void TearDown() override {
-    TXT_FreeFont(TXT_Font(0));
-    TXT_FreeFont(TXT_Font(2));
+    for (i32 slot = 0; slot < TXT_FONT_SLOTS; ++slot) TXT_FreeFont(TXT_Font(slot));
   }
   static void LoadFont(const char* name, i32 slotNumber, f32 scale, f32 lineHeight) {
     const std::string dir = std::string(ZB_CONTENT_BUILD_DIR) + "/content/fonts/";
@@ -114,6 +116,129 @@ TEST_F(TextGlTest, TextBoxUnderAFlash) {
 
   ScreenshotResult r = SCREENSHOT_Compare("graphics/text_box", px.data(), w, h, 8, 400);
   EXPECT_TRUE(r.matches) << r.message;
+}
+
+// Every glyph of every baked face, at the sizes the pages and the HUD print them, in
+// alpha-blended and in subtractive ink, draws exactly as it does from a texture that
+// holds its own cell and nothing else: no quad picks up texels of a neighbouring glyph.
+// The glyphs are drawn in groups whose cells lie well apart in the texture, so that one
+// texture per group stands in for "its own cell alone" for each of its glyphs.
+TEST_F(TextGlTest, EveryGlyphDrawsOnlyFromItsOwnCell) {
+  LoadFont("STORY", TXT_STORY_FONT, 0.45f, 0.2f);
+  LoadFont("COUNTER", TXT_COUNTER_FONT, 0.45f, 0.14f);
+  struct Size {
+    f32 x, y;
+  };
+  const struct {
+    const char* name;
+    i32 slot;
+    std::vector<Size> sizes;
+  } faces[] = {
+      // Labels, menu buttons (0.65 and 0.8 of 0.96 x 1.28), the board's badge, notices, titles.
+      {"GAME", 0, {{0.5f, 0.5f}, {0.624f, 0.832f}, {0.7f, 0.7f}, {0.768f, 1.024f}, {0.9f, 1.0f}, {0.8f, 1.2f}, {1.2f, 1.2f}}},
+      {"ARIAL", 2, {{0.5f, 0.5f}, {0.6f, 0.6f}}},
+      {"STORY", TXT_STORY_FONT, {{0.24f, 0.4f}}},
+      {"COUNTER", TXT_COUNTER_FONT, {{0.32f, 0.42f}, {0.35f, 0.42f}}},
+  };
+  const i32 kInks[] = {-1, 3};  // alpha blending, subtractive
+  const i32 kMargin = 4;        // texels: past the farthest a glyph's quad samples beyond its cell
+  u32 w, h;
+  DEV_Device()->GetBackBufferSize(&w, &h);
+  std::vector<u8> shot(size_t(w) * h * 4), alone(shot.size());
+  i32 aloneSlot = 0;
+  for (const auto& face : faces) {
+    SCOPED_TRACE(face.name);
+    FontRecord* f = TXT_Font(face.slot);
+    ASSERT_NE(f->lookup, nullptr);
+    const i32 fontSlot = f->texture;
+    const i32 tw = i32(TEX_Get(fontSlot)->width), th = i32(TEX_Get(fontSlot)->height);
+    std::vector<u8> png = ReadFile(std::string(ZB_CONTENT_BUILD_DIR) + "/content/fonts/TEX_FONT_" + face.name + ".png");
+    D3dDecodedImage img;
+    ASSERT_EQ(D3D_DecodeImage(png.data(), u32(png.size()), &img), D3D_OK);
+    ASSERT_EQ(img.format, u32(D3DFMT_A8R8G8B8));
+    // Cells in texels, and groups of glyphs whose cells are at least kMargin apart.
+    struct Cell {
+      i32 glyph, x0, y0, x1, y1;
+    };
+    std::vector<std::vector<Cell>> groups;
+    for (i32 i = 0; i < f->glyphCount; ++i) {
+      const Glyph& g = f->glyphs[i];
+      if (g.code == 32) continue;  // nothing is drawn for a space
+      const Cell c = {i, i32(std::lround(g.u * tw)), i32(std::lround(g.v * th)),
+                      i32(std::lround((g.u + g.width) * tw)), i32(std::lround((g.v + g.height) * th))};
+      auto apart = [&](const Cell& o) {
+        return c.x1 + kMargin <= o.x0 || o.x1 + kMargin <= c.x0 || c.y1 + kMargin <= o.y0 || o.y1 + kMargin <= c.y0;
+      };
+      auto fits = std::find_if(groups.begin(), groups.end(), [&](const std::vector<Cell>& grp) {
+        return std::all_of(grp.begin(), grp.end(), apart);
+      });
+      if (fits == groups.end()) fits = groups.insert(groups.end(), std::vector<Cell>());
+      fits->push_back(c);
+    }
+    for (const std::vector<Cell>& group : groups) {
+      // The texture with only this group's cells (B, G, R, A to R, G, B, A).
+      std::vector<u8> rgba(size_t(tw) * th * 4, 0);
+      for (const Cell& c : group)
+        for (i32 y = c.y0; y < c.y1; ++y)
+          for (i32 x = c.x0; x < c.x1; ++x) {
+            const u8* p = &img.bits[(size_t(y) * tw + x) * 4];
+            u8* q = &rgba[(size_t(y) * tw + x) * 4];
+            q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = p[3];
+          }
+      std::vector<u8> alonePng = TEST_Png(u32(tw), u32(th), rgba.data());
+      if (aloneSlot) TEX_Release(aloneSlot);
+      aloneSlot = aloneSlot ? TEX_CreateFromMemory(aloneSlot, alonePng.data(), u32(alonePng.size()))
+                            : TEX_Load("TEX_GLYPHS_ALONE", alonePng.data(), u32(alonePng.size()));
+      ASSERT_GT(aloneSlot, 0);
+      for (const Size& size : face.sizes)
+        for (i32 ink : kInks) {
+          // The group's glyphs in rows of slots as large as the face's largest quad.
+          f32 slotW = 0, slotH = 0;
+          for (const Cell& c : group) {
+            slotW = std::max(slotW, size.x * f->scale * f->glyphs[c.glyph].width);
+            slotH = std::max(slotH, size.y * f->scale * f->glyphs[c.glyph].height);
+          }
+          slotW += 6.0f / w, slotH += 6.0f / h;
+          const i32 perRow = std::max(1, i32(0.98f / slotW)), perPage = perRow * std::max(1, i32(0.98f / slotH));
+          for (size_t first = 0; first < group.size(); first += size_t(perPage)) {
+            const size_t last = std::min(group.size(), first + size_t(perPage));
+            auto draw = [&](i32 texture, std::vector<u8>* out) {
+              ClearScreen(ink == 3 ? 255 : 0, ink == 3 ? 255 : 0, ink == 3 ? 255 : 0);
+              RND_ReapplyModes();  // the defaults turned the alpha test off behind the blend cache
+              f->texture = texture;
+              for (size_t k = first; k < last; ++k) {
+                const Glyph& g = f->glyphs[group[k].glyph];
+                const i32 n = i32(k - first);
+                // The pen where the quad's top left falls on the slot's.
+                const f32 x = 0.01f + f32(n % perRow) * slotW + size.x * f->scale * g.xOffset;
+                const f32 y = 0.01f + f32(n / perRow) * slotH + size.y * f->scale * g.yOffset;
+                const char16_t text[2] = {char16_t(g.code), 0};
+                TXT_SetFont(face.slot);
+                TXT_SetBox(x, y, x + 1.0f, y + 1.0f);
+                TXT_SetBlend(ink);
+                TXT_SetColour(1.0f, 1.0f, 1.0f);
+                TXT_Print(text, 1.0f, size.x, size.y, 'l');
+              }
+              f->texture = fontSlot;
+              ASSERT_TRUE(DEV_Device()->ReadBackBuffer(out->data()));
+            };
+            ASSERT_NO_FATAL_FAILURE(draw(fontSlot, &shot));
+            ASSERT_NO_FATAL_FAILURE(draw(aloneSlot, &alone));
+            // The glyph of the first pixel that differs, and how many differ.
+            i32 differ = 0, code = -1;
+            for (size_t p = 0; p < shot.size(); p += 4) {
+              if (std::equal(&shot[p], &shot[p] + 3, &alone[p])) continue;
+              if (differ++ == 0) {
+                const i32 px = i32(p / 4 % w), py = i32(p / 4 / w);
+                const i32 n = i32((py / f32(h) - 0.01f) / slotH) * perRow + i32((px / f32(w) - 0.01f) / slotW);
+                if (n >= 0 && size_t(n) < last - first) code = f->glyphs[group[first + size_t(n)].glyph].code;
+              }
+            }
+            EXPECT_EQ(differ, 0) << "size " << size.x << " x " << size.y << ", ink " << ink << ": first in glyph " << code;
+          }
+        }
+    }
+  }
 }
 
 // A completion burst of the content's effect, a moment after its start, drawn through

@@ -1,7 +1,8 @@
 // fontbake: renders a TrueType font into a texture atlas (coverage in alpha, PNG) and
 // writes the glyph file the text module reads.
 //
-//   fontbake <font.ttf> <texture size> <line height> <out.png> <out.txt> [<text> <width>]
+//   fontbake [--max-pixels=<n>] <font.ttf> <texture size> <line height> <out.png> <out.txt>
+//            [<text> <width>]
 //
 // The subtractive blend reads the colour and ignores alpha, so the glyph shapes are in
 // the colour too. A full face is white on every texel within one texel of coverage and
@@ -15,10 +16,12 @@
 //
 // The line height is the font table's (a fraction of the texture height). The largest
 // pixel size at which every character fits the texture, with a glyph cell no taller
-// than a line, is chosen. Rows are: code, width, height, x offset, y offset, advance,
-// spare, u, v (texture pixels); the space comes first and a row ending in -1 closes
-// the list. Offsets put the middle of the capitals on the pen's y, so a pen placed on
-// a box's centre centres a line of text in it.
+// than a line, is chosen; --max-pixels caps it, for a face whose pages were laid out
+// for that size (a glyph's size on screen follows its size in the texture). Cells are
+// packed tallest first with clear texels between them (see GapBelow). Rows are: code,
+// width, height, x offset, y offset, advance, spare, u, v (texture pixels); the space
+// comes first and a row ending in -1 closes the list. Offsets put the middle of the
+// capitals on the pen's y, so a pen placed on a box's centre centres a line of text in it.
 #include "platform/d3d/png.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -27,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -97,25 +101,32 @@ bool RenderAll(FT_Face face, int pixels, const std::vector<int>& codes,
   return true;
 }
 
-// Shelf packing in code order, or tallest first; false when the set does not fit.
-bool Pack(std::vector<BakedGlyph>* glyphs, int size, bool tallestFirst) {
+// Clear texels kept between glyph cells and along the atlas's edges (a sample past an
+// edge wraps to the other side), so that a glyph's quad never samples another glyph: the
+// text module reads 1/512 of the texture height past a cell's bottom, and the linear
+// filter reaches half a texel beyond that and beyond the other edges.
+int GapBelow(int size) { return size / 512 + 1; }
+const int kGap = 1;
+
+// Shelf packing, tallest first; false when the set does not fit.
+bool Pack(std::vector<BakedGlyph>* glyphs, int size) {
   std::vector<BakedGlyph*> order;
   for (BakedGlyph& g : *glyphs) order.push_back(&g);
-  if (tallestFirst)
-    std::stable_sort(order.begin(), order.end(), [](const BakedGlyph* a, const BakedGlyph* b) { return a->h > b->h; });
-  int x = 0, y = 0, shelf = 0;
+  std::stable_sort(order.begin(), order.end(), [](const BakedGlyph* a, const BakedGlyph* b) { return a->h > b->h; });
+  const int below = GapBelow(size);
+  int x = kGap, y = kGap, shelf = 0;
   for (BakedGlyph* p : order) {
     BakedGlyph& g = *p;
-    if (g.w > size) return false;
-    if (x + g.w > size) {
-      x = 0;
-      y += shelf;
+    if (kGap + g.w + kGap > size) return false;
+    if (x + g.w + kGap > size) {
+      x = kGap;
+      y += shelf + below;
       shelf = 0;
     }
-    if (y + g.h > size) return false;
+    if (y + g.h + below > size) return false;
     g.x = x;
     g.y = y;
-    x += g.w;
+    x += g.w + kGap;
     shelf = std::max(shelf, g.h);
   }
   return true;
@@ -174,15 +185,23 @@ bool WriteGlyphFile(const char* path, const std::vector<BakedGlyph>& glyphs, int
 }  // namespace
 
 int main(int argc, char** argv) {
+  int maxPixels = 512;
+  const char kMaxOption[] = "--max-pixels=";
+  if (argc > 1 && std::strncmp(argv[1], kMaxOption, sizeof kMaxOption - 1) == 0) {
+    maxPixels = std::atoi(argv[1] + sizeof kMaxOption - 1);
+    ++argv;
+    --argc;
+  }
   if (argc != 6 && argc != 8) {
-    std::fprintf(stderr, "usage: fontbake <font.ttf> <texture size> <line height> <out.png> <out.txt> [<text> <width>]\n");
+    std::fprintf(stderr, "usage: fontbake [--max-pixels=<n>] <font.ttf> <texture size> <line height> <out.png> <out.txt> [<text> <width>]\n");
     return 2;
   }
   const int size = std::atoi(argv[2]);
   const double lineHeight = std::atof(argv[3]);
   const double width = argc == 8 ? std::atof(argv[7]) : 1.0;
-  if (size < 64 || size > 4096 || !(lineHeight > 0.0 && lineHeight < 1.0) || !(width >= 0.25 && width <= 4.0)) {
-    std::fprintf(stderr, "fontbake: bad texture size, line height or width\n");
+  if (size < 64 || size > 4096 || !(lineHeight > 0.0 && lineHeight < 1.0) || !(width >= 0.25 && width <= 4.0) ||
+      maxPixels < 6 || maxPixels > 512) {
+    std::fprintf(stderr, "fontbake: bad texture size, line height, width or pixel cap\n");
     return 2;
   }
   std::vector<int> codes = CharacterSet();
@@ -201,11 +220,11 @@ int main(int argc, char** argv) {
   const int maxCell = int(lineHeight * size);
   std::vector<BakedGlyph> glyphs, best;
   int bestPixels = 0;
-  int lo = 6, hi = 512;  // fitting shrinks as the pixel size grows: search the largest
+  int lo = 6, hi = maxPixels;  // fitting shrinks as the pixel size grows: search the largest
   while (lo <= hi) {
     int px = (lo + hi) / 2;
     bool fits = RenderAll(face, px, codes, &glyphs) && CellHeight(glyphs) <= maxCell &&
-                Pack(&glyphs, size, argc == 8);
+                Pack(&glyphs, size);
     if (fits) {
       best = glyphs;
       bestPixels = px;
