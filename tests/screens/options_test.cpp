@@ -29,6 +29,7 @@ class OptionsTest : public testing::Test {
   }
   void TearDown() override {
     OPTIONS_ApplyDeferred();
+    OPTIONS_ReloadSettings();  // forgets what the test chose
     g_Display = savedDisplay;
     g_App = savedApp;
     PLR_ResetAll();
@@ -41,8 +42,9 @@ class OptionsTest : public testing::Test {
 };
 
 // Leaving the screen, whichever way, writes "Settings.txt": a display box the player
-// changed as chosen, the others as the file held them, here a size that the start
-// fitted to 800 x 600. Without a file, the mode in use.
+// changed as chosen, the others as the file holds them, here a size that the start
+// fitted to 800 x 600, or what a maximise saved meanwhile. Without a file, the mode in
+// use.
 using OptionsScreenTest = ScreenTest;
 
 TEST_F(OptionsScreenTest, LeavingWritesTheChosenModeAndKeepsTheRest) {
@@ -55,15 +57,17 @@ TEST_F(OptionsScreenTest, LeavingWritesTheChosenModeAndKeepsTheRest) {
     const char* name;
     bool haveFile;
     std::vector<const char*> clicks;
+    bool maximised;  // the window maximised to full screen meanwhile, which saves at once
     bool escape;
     const char* written;
   } cases[] = {
-      {"untouched, done", true, {}, false, "#WINDOWED(1)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n"},
-      {"untouched, escape", true, {}, true, "#WINDOWED(1)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n"},
-      {"higher resolution", true, {"high"}, true, "#WINDOWED(1)\r\n#WIDTH(1024)\r\n#HEIGHT(768)\r\n"},
-      {"higher and back", true, {"high", "high"}, false, "#WINDOWED(1)\r\n#WIDTH(800)\r\n#HEIGHT(600)\r\n"},
-      {"full screen", true, {"full"}, false, "#WINDOWED(0)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n"},
-      {"no file", false, {}, false, "#WINDOWED(1)\r\n#WIDTH(800)\r\n#HEIGHT(600)\r\n"},
+      {"untouched, done", true, {}, false, false, "#WINDOWED(1)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n"},
+      {"untouched, escape", true, {}, false, true, "#WINDOWED(1)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n"},
+      {"higher resolution", true, {"high"}, false, true, "#WINDOWED(1)\r\n#WIDTH(1024)\r\n#HEIGHT(768)\r\n"},
+      {"higher and back", true, {"high", "high"}, false, false, "#WINDOWED(1)\r\n#WIDTH(800)\r\n#HEIGHT(600)\r\n"},
+      {"full screen", true, {"full"}, false, false, "#WINDOWED(0)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n"},
+      {"maximised", true, {}, true, false, "#WINDOWED(0)\r\n#WIDTH(800)\r\n#HEIGHT(600)\r\n"},
+      {"no file", false, {}, false, false, "#WINDOWED(1)\r\n#WIDTH(800)\r\n#HEIGHT(600)\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,6 +80,11 @@ TEST_F(OptionsScreenTest, LeavingWritesTheChosenModeAndKeepsTheRest) {
     for (const char* box : c.clicks) {
       Click(0, box);
       OPTIONS_ApplyDeferred();
+    }
+    if (c.maximised) {
+      g_Display.windowed = 0;
+      CFG_SaveSettings();
+      Frame();
     }
     if (c.escape) PressKey(VK_ESCAPE);
     else Click(0, "done");
