@@ -90,6 +90,7 @@ TEST_P(OptionsRun, OptionsChangeASettingLeadBackAndKeepTheChosenSize) {
 
   RunResult r = Run(s.Text());
   ASSERT_TRUE(r.exited && r.status == 0) << r.stderrText;
+  ExpectNoSanitizerReport(r);
   const std::string log = Log();
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
   // Each page in turn: the page the run came from after Options, and where its next
