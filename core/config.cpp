@@ -16,11 +16,11 @@ ConfigSwitches g_Config = {0, 0, 0};
 namespace {
 
 // A back buffer outside 640x480 .. 8192x8192 falls back to the default size.
-void CheckSize() {
-  if (g_Display.width < 640 || g_Display.height < 480 || g_Display.width > 8192 || g_Display.height > 8192) {
-    LOG_Print("Display size %d x %d out of range : using 800 x 600", g_Display.width, g_Display.height);
-    g_Display.width = 800;
-    g_Display.height = 600;
+void CheckSize(DisplaySettings* d) {
+  if (d->width < 640 || d->height < 480 || d->width > 8192 || d->height > 8192) {
+    LOG_Print("Display size %d x %d out of range : using 800 x 600", d->width, d->height);
+    d->width = 800;
+    d->height = 600;
   }
 }
 
@@ -31,6 +31,13 @@ bool ReadInt(const char* text, const char* key, i32* out) {
 }
 
 bool HasKey(const char* text, const char* key) { return TOK_FindKeyword(text, key); }
+
+bool WriteSettings(const DisplaySettings& d) {
+  char text[128];
+  int n = snprintf(text, sizeof text, "#WINDOWED(%d)\r\n#WIDTH(%d)\r\n#HEIGHT(%d)\r\n", d.windowed, d.width,
+                   d.height);
+  return FILE_WriteAll(APP_DataDir(), u"Settings.txt", text, static_cast<u32>(n));
+}
 
 }  // namespace
 
@@ -48,31 +55,30 @@ void CFG_ReadConfig() {
   if (HasKey(t, "LOGMEM")) g_Config.logMem = 1;
   TOK_Close();
   MEM_Free(text, nullptr);
-  CheckSize();
+  CheckSize(&g_Display);
 }
 
-bool CFG_ReadSettings() {
+bool CFG_ReadSettings() { return CFG_ReadSettingsInto(&g_Display); }
+
+bool CFG_ReadSettingsInto(DisplaySettings* d) {
   u8* text = FILE_ReadCapped(APP_DataDir(), u"Settings.txt", FILE_DATA_READ_LIMIT, nullptr);
   if (!text) return false;
   const char* t = reinterpret_cast<const char*>(text);
-  ReadInt(t, "WINDOWED", &g_Display.windowed);
-  ReadInt(t, "WIDTH", &g_Display.width);
-  ReadInt(t, "HEIGHT", &g_Display.height);
+  ReadInt(t, "WINDOWED", &d->windowed);
+  ReadInt(t, "WIDTH", &d->width);
+  ReadInt(t, "HEIGHT", &d->height);
   TOK_Close();
   MEM_Free(text, nullptr);
-  CheckSize();
+  CheckSize(d);
   return true;
 }
 
-bool CFG_WriteSettings() {
-  char text[128];
-  int n = snprintf(text, sizeof text, "#WINDOWED(%d)\r\n#WIDTH(%d)\r\n#HEIGHT(%d)\r\n", g_Display.windowed,
-                   g_Display.width, g_Display.height);
-  return FILE_WriteAll(APP_DataDir(), u"Settings.txt", text, static_cast<u32>(n));
-}
+bool CFG_WriteSettings() { return WriteSettings(g_Display); }
 
-void CFG_SaveSettings() {
-  if (!CFG_WriteSettings()) {
+void CFG_SaveSettings() { CFG_SaveSettingsOf(g_Display); }
+
+void CFG_SaveSettingsOf(const DisplaySettings& d) {
+  if (!WriteSettings(d)) {
     ERROR_Fatal("Unable To Save Settings : ST1 : \"%s\"",
                 PLAT_ToUtf8(PATH_Join(APP_DataDir(), u"Settings.txt"), true).c_str());
   }

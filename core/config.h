@@ -21,6 +21,11 @@ extern ConfigSwitches g_Config;
 
 void CFG_ReadConfig();
 bool CFG_ReadSettings();
+// The three values "Settings.txt" holds, over what *d held (a key missing keeps it);
+// false when there is no file.
+bool CFG_ReadSettingsInto(DisplaySettings* d);
 void CFG_SaveSettings();
+// Saves other values than those in use (the ones the player chose).
+void CFG_SaveSettingsOf(const DisplaySettings& d);
 // Writes "Settings.txt" (atomically); false when it could not be written (logged).
 bool CFG_WriteSettings();

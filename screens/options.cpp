@@ -20,12 +20,27 @@ struct PendingMode {
 };
 PendingMode s_pending;
 
+// What the player chose on the page since it was opened. It is kept apart from the
+// mode in use, which the device may have fitted to a smaller desktop.
+struct ChosenMode {
+  u8 windowedSet, sizeSet;
+  i32 windowed, width, height;
+};
+ChosenMode s_chosen;
+
 void AskMode(i32 windowed, i32 width, i32 height) {
   if (!s_pending.set) s_pending = {1, g_Display.windowed, g_Display.width, g_Display.height};
-  if (windowed >= 0) s_pending.windowed = windowed;
+  if (windowed >= 0) {
+    s_pending.windowed = windowed;
+    s_chosen.windowedSet = 1;
+    s_chosen.windowed = windowed;
+  }
   if (width > 0) {
     s_pending.width = width;
     s_pending.height = height;
+    s_chosen.sizeSet = 1;
+    s_chosen.width = width;
+    s_chosen.height = height;
   }
 }
 
@@ -73,6 +88,7 @@ void OPTIONS_Apply(const OptionsCopies& before, const OptionsCopies& after) {
 }
 
 void OPTIONS_ReloadSettings() {
+  s_chosen = {};
   const DisplaySettings inUse = g_Display;
   CFG_ReadSettings();
   // The display mode stays the device's own: a saved size the desktop cannot show was
@@ -82,6 +98,19 @@ void OPTIONS_ReloadSettings() {
     g_Display.width = inUse.width;
     g_Display.height = inUse.height;
   }
+}
+
+void OPTIONS_SaveSettings() {
+  // A display setting left alone keeps what the file holds, even a size this desktop
+  // cannot show; the mode in use stands in only for what the file lacks.
+  DisplaySettings d = g_Display;
+  CFG_ReadSettingsInto(&d);
+  if (s_chosen.windowedSet) d.windowed = s_chosen.windowed;
+  if (s_chosen.sizeSet) {
+    d.width = s_chosen.width;
+    d.height = s_chosen.height;
+  }
+  CFG_SaveSettingsOf(d);
 }
 
 bool OPTIONS_ModePending() { return s_pending.set != 0; }
@@ -96,8 +125,8 @@ void OPTIONS_ApplyDeferred() {
   g_Display.width = s_pending.width;
   g_Display.height = s_pending.height;
   DEV_ModeChange(true);
-  // The screen may have been left in the same frame, with the old mode written.
-  CFG_SaveSettings();
+  // Saved at once, so that a close with the page still open keeps the choice.
+  OPTIONS_SaveSettings();
 }
 
 bool OPTIONS_Page() {
@@ -135,7 +164,7 @@ void STATE_Options(i32 phase, f32) {
       TITLE_DrawBackdrop();
       if (OPTIONS_Page()) STATE_Back(false);
       break;
-    case PHASE_LEAVE: CFG_SaveSettings(); break;
+    case PHASE_LEAVE: OPTIONS_SaveSettings(); break;
     default: break;
   }
 }

@@ -25,5 +25,8 @@ void OPTIONS_Apply(const OptionsCopies& before, const OptionsCopies& after);
 void OPTIONS_ApplyDeferred();
 bool OPTIONS_ModePending();
 // Reads "Settings.txt" again on opening the page; the display mode in use stays the
-// device's own.
+// device's own. The page starts with nothing chosen.
 void OPTIONS_ReloadSettings();
+// Writes "Settings.txt" on leaving the page: the display settings the player changed
+// on it as chosen, the others as the file held them.
+void OPTIONS_SaveSettings();

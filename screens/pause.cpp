@@ -1,6 +1,5 @@
 // The pause overlay over the game, and the dormant tips and save-notice overlays.
 #include "screens/pause.h"
-#include "core/config.h"
 #include "core/input.h"
 #include "platform/keys.h"
 #include "screens/mainmenu.h"
@@ -36,7 +35,7 @@ void STATE_PauseOverlay() {
     if (OPTIONS_Page()) {
       UI_ResetFrameState();
       s_optionsInPause = 0;
-      CFG_SaveSettings();
+      OPTIONS_SaveSettings();
     }
     return;
   }

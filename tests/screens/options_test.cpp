@@ -29,6 +29,7 @@ class OptionsTest : public testing::Test {
   }
   void TearDown() override {
     OPTIONS_ApplyDeferred();
+    OPTIONS_ReloadSettings();  // forgets what the test chose
     g_Display = savedDisplay;
     g_App = savedApp;
     PLR_ResetAll();
@@ -40,26 +41,55 @@ class OptionsTest : public testing::Test {
   PlayerProfile* profile = nullptr;
 };
 
-// The display mode asked for on the screen is in "Settings.txt" once the screen is left,
-// whichever way, so that the next start opens in it.
+// Leaving the screen, whichever way, writes "Settings.txt": a display box the player
+// changed as chosen, the others as the file holds them, here a size that the start
+// fitted to 800 x 600, or what a maximise saved meanwhile. Without a file, the mode in
+// use.
 using OptionsScreenTest = ScreenTest;
 
-TEST_F(OptionsScreenTest, LeavingWritesTheSettings) {
+TEST_F(OptionsScreenTest, LeavingWritesTheChosenModeAndKeepsTheRest) {
   ScopedAppPaths paths;
   APP_ResetPaths();  // the data folder is the current one, this test's folder
   MakeArchive({"PAG_MAINMENU", "PAG_OPTIONS"});
   const DisplaySettings savedDisplay = g_Display;
-  for (bool escape : {false, true}) {
-    SCOPED_TRACE(escape ? "escape" : "done");
+  const std::string saved = "#WINDOWED(1)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n";
+  struct Case {
+    const char* name;
+    bool haveFile;
+    std::vector<const char*> clicks;
+    bool maximised;  // the window maximised to full screen meanwhile, which saves at once
+    bool escape;
+    const char* written;
+  } cases[] = {
+      {"untouched, done", true, {}, false, false, "#WINDOWED(1)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n"},
+      {"untouched, escape", true, {}, false, true, "#WINDOWED(1)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n"},
+      {"higher resolution", true, {"high"}, false, true, "#WINDOWED(1)\r\n#WIDTH(1024)\r\n#HEIGHT(768)\r\n"},
+      {"higher and back", true, {"high", "high"}, false, false, "#WINDOWED(1)\r\n#WIDTH(800)\r\n#HEIGHT(600)\r\n"},
+      {"full screen", true, {"full"}, false, false, "#WINDOWED(0)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n"},
+      {"maximised", true, {}, true, false, "#WINDOWED(0)\r\n#WIDTH(800)\r\n#HEIGHT(600)\r\n"},
+      {"no file", false, {}, false, false, "#WINDOWED(1)\r\n#WIDTH(800)\r\n#HEIGHT(600)\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     unlink((folder / "Settings.txt").c_str());
+    if (c.haveFile) WriteFile(folder / "Settings.txt", saved);
     STATE_Set(STATE_MAINMENU, false, true);
     STATE_Set(STATE_OPTIONS, false, false);
+    g_Display = {1, 800, 600, 0, 0};  // as the device fitted it
     Frame();
-    g_Display = {1, 1024, 768, 0, 0};
-    if (escape) PressKey(VK_ESCAPE);
+    for (const char* box : c.clicks) {
+      Click(0, box);
+      OPTIONS_ApplyDeferred();
+    }
+    if (c.maximised) {
+      g_Display.windowed = 0;
+      CFG_SaveSettings();
+      Frame();
+    }
+    if (c.escape) PressKey(VK_ESCAPE);
     else Click(0, "done");
     EXPECT_EQ(g_Screen.state, STATE_MAINMENU);
-    EXPECT_NE(ReadFile(folder / "Settings.txt").find("#WIDTH(1024)"), std::string::npos);
+    EXPECT_EQ(ReadFile(folder / "Settings.txt"), c.written);
   }
   g_Display = savedDisplay;
 }

@@ -9,6 +9,7 @@
 #include "platform/d3d/recording.h"
 #include "platform/keys.h"
 #include "screens/mp3screen.h"
+#include "screens/options.h"
 #include "screen_fixture.h"
 #include "support/app_state.h"
 
@@ -158,25 +159,36 @@ TEST_F(PauseTest, LosingTheFocusPausesOnlyAnUnfinishedLevel) {
 }
 
 // Closing the options page over the paused level, with its button or Escape, writes
-// the display mode asked for and leaves the level paused.
+// the settings and leaves the level paused: the size asked for on the page, or, left
+// alone, the saved size that the start fitted to 800 x 600.
 TEST_F(PauseTest, ClosingTheOptionsWritesTheSettings) {
   ScopedAppPaths paths;
   APP_ResetPaths();  // the data folder is the current one, this test's folder
   const DisplaySettings savedDisplay = g_Display;
-  for (bool escape : {false, true}) {
-    SCOPED_TRACE(escape ? "escape" : "done");
-    unlink((folder / "Settings.txt").c_str());
+  struct {
+    bool escape;
+    const char* click;
+    const char* width;
+  } cases[] = {{false, "high", "#WIDTH(1024)"}, {true, nullptr, "#WIDTH(1600)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.escape ? "escape" : "done");
+    WriteFile(folder / "Settings.txt", "#WINDOWED(1)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n");
     LevelUnderWay();
     PauseWithEscape();
     Click(0, "options");
+    g_Display = {1, 800, 600, 0, 0};  // as the device fitted it
     Frame();
     ASSERT_NE(PAG_FindText("done", 0), nullptr);
-    g_Display = {1, 1024, 768, 0, 0};
-    if (escape) PressKey(VK_ESCAPE);
+    if (c.click) {
+      Click(0, c.click);
+      OPTIONS_ApplyDeferred();  // as the main loop does once the frame is shown
+    }
+    if (c.escape) PressKey(VK_ESCAPE);
     else Click(0, "done");
     EXPECT_FALSE(PAUSE_OptionsOpen());
     EXPECT_EQ(g_Screen.paused, 1);
-    EXPECT_NE(ReadFile(folder / "Settings.txt").find("#WIDTH(1024)"), std::string::npos);
+    const std::string written = ReadFile(folder / "Settings.txt");
+    EXPECT_NE(written.find(c.width), std::string::npos) << written;
   }
   g_Display = savedDisplay;
 }
