@@ -150,6 +150,12 @@ void GAME_KeepCompletedLevel() {
   PlayerProfile* pr = PLR_Current();
   const i32 m = p.mode;
   if (!pr || m < 0 || m >= PLR_MODES) return;
+  // The last move is counted once the board has settled, a few frames after the
+  // completion: a game ended sooner counts it now.
+  if (UNDO_State.settleArmed) {
+    UNDO_State.settleTimer = 0.0f;
+    UNDO_Update();
+  }
   PLR_RecordCompletion(pr, m, p.levelIndex, UNDO_MovesTaken());
   // The map would move the mode on once shown; it is never shown now.
   i32& level = pr->level[m];

@@ -275,6 +275,7 @@ TEST_F(GameFlowTest, AGameEndingOnACompletedLevelKeepsIt) {
     GRID_Play.testPlay = c.testPlay;
     GRID_Play.editorFlag = 0;
     UNDO_State.depth = 13;  // 12 moves
+    UNDO_State.settleArmed = 0;
     GAME_KeepCompletedLevel();
     EXPECT_EQ(PLR_IsCompleted(p, 1, 4), c.recorded);
     EXPECT_EQ(p->best[1][4], c.recorded ? 12 : 0);
@@ -284,6 +285,32 @@ TEST_F(GameFlowTest, AGameEndingOnACompletedLevelKeepsIt) {
     EXPECT_EQ(p->level[1], c.recorded ? 6 : 4);
   }
   UNDO_State = savedUndo;
+}
+
+// Ended a moment after the completion, before the board has settled: the last move is
+// counted as the page would count it.
+TEST_F(GameFlowTest, AGameEndingRightAfterTheCompletionCountsTheLastMove) {
+  PlayerProfile* p = MakeProfile(u"Zoe");
+  ASSERT_NE(p, nullptr);
+  GRID_Init();
+  ASSERT_NE(GRID_AddCube(3, 2, 1, 1, CT_RED), nullptr);
+  UNDO_Clear();
+  UNDO_State.settleTimer = 0.0f;
+  UNDO_Update();  // the start position
+  ASSERT_EQ(UNDO_MovesTaken(), 0);
+  ASSERT_NE(GRID_AddCube(5, 2, 1, 1, CT_RED), nullptr);  // a move, at rest but not yet counted
+  UNDO_State.settleArmed = 1;
+  UNDO_State.settleTimer = 0.2f;
+  g_Screen.state = STATE_GAME;
+  GRID_Play.mode = 0;
+  GRID_Play.levelIndex = 3;
+  GRID_Play.complete = 1;
+  GRID_Play.leave = GRID_Play.testPlay = GRID_Play.editorFlag = 0;
+  GAME_KeepCompletedLevel();
+  EXPECT_TRUE(PLR_IsCompleted(p, 0, 3));
+  EXPECT_EQ(p->best[0][3], 1);
+  UNDO_Clear();
+  GRID_Init();
 }
 
 }  // namespace
