@@ -43,8 +43,7 @@ class StartupRun : public RunTest {
     return value;
   }
 
-  // A returning player's profile, in plain text, current in the registry, and settings;
-  // returns the profile's text.
+  // A returning player's profile, in plain text, and settings; returns the profile's text.
   std::string ReturningPlayer() {
     std::string plr = " VER 1 PUB 0 NAM \"\"90 111 101 \" HTIPS t HUI f VOLS 0.600000 0.800000 MUTE f PROGRESS";
     for (int m = 0; m < 4; m++) {
