@@ -35,6 +35,7 @@
 #include "scene/script.h"
 #include "scene/strand.h"
 #include "scene/trans.h"
+#include "screens/game.h"
 #include "screens/options.h"
 #include "screens/profile.h"
 #include "screens/splash.h"
@@ -329,6 +330,11 @@ bool APP_StartFailed() {
   return !g_App.closed || ERROR_RunFailed();
 }
 
+AppStartOutcome APP_AfterStart(bool loaded) {
+  if (loaded && !g_App.quit) return APP_START_RUN;
+  return APP_StartFailed() ? APP_START_FAILED : APP_START_QUIT;
+}
+
 int WinMain(void* instance, void* previous, const char* commandLine, int show) {
   (void)previous;
   (void)commandLine;
@@ -344,20 +350,20 @@ int WinMain(void* instance, void* previous, const char* commandLine, int show) {
   // A scripted run (loaded with the window) draws the same randoms every time, so its
   // pictures can be compared.
   if (PLAT_ScriptActive()) RAND_Seed(1);
-  const bool loaded = APP_InitSystems();
-  const bool stopped = !loaded || g_App.quit;
-  if (stopped && APP_StartFailed()) {
+  const AppStartOutcome start = APP_AfterStart(APP_InitSystems());
+  if (start == APP_START_FAILED) {
     SND_Destroy();  // the sound device is let go of on this way out too
     return 0;
   }
   int result = 1;
-  if (!stopped) {
+  if (start == APP_START_RUN) {
     MOUSE_Show(true);
     g_App.accelerators = APP_LoadAccelerators();
     result = APP_Run();
+    GAME_KeepCompletedLevel();
+    // Saved while the log is still open, so a failed last save is logged.
+    if (!APP_SaveAll()) LOG_Print("APP_SaveAll : The player profile could not be saved.");
   }
-  // Saved while the log is still open, so a failed last save is logged.
-  if (!APP_SaveAll()) LOG_Print("APP_SaveAll : The player profile could not be saved.");
   APP_ShutdownSystems();
   return result;
 }

@@ -13,6 +13,12 @@ int APP_Run();
 // Whether a start-up that stopped before the main loop failed (the process then ends with
 // a failure) rather than ended at the player's request.
 bool APP_StartFailed();
+// What follows the start-up, from its result and the quit flag: the main loop; an
+// ordinary quit (the player closed the window before the main loop: nothing was played,
+// so nothing is saved); or a failure (a start-up step stopped it, with or without the
+// quit flag).
+enum AppStartOutcome { APP_START_RUN, APP_START_QUIT, APP_START_FAILED };
+AppStartOutcome APP_AfterStart(bool loaded);
 void APP_PumpMessages();
 LRESULT APP_WndProc(WindowHandle window, u32 message, WPARAM wParam, LPARAM lParam);
 void APP_FrameBegin();

@@ -10,6 +10,7 @@
 #include "puzzle/complete.h"
 #include "puzzle/grid.h"
 #include "puzzle/level.h"
+#include "puzzle/undo.h"
 #include "puzzle/view_board.h"
 #include "puzzle/view_cursor.h"
 #include "puzzle/view_edit.h"
@@ -17,7 +18,6 @@
 #include "puzzle/view_hud.h"
 #include "screens/map.h"
 #include "screens/pause.h"
-#include "puzzle/view_edit.h"
 #include "screens/profile.h"
 #include "screens/state.h"
 #include "ui/page.h"
@@ -139,6 +139,28 @@ void GAME_InstallPuzzleHooks() {
   hooks.pause = Pause;
   hooks.bestMoves = BestMoves;
   GRID_SetScreenHooks(hooks);
+}
+
+void GAME_KeepCompletedLevel() {
+  PlayState& p = GRID_Play;
+  // A level that was left is already recorded (the screen is no longer the game's); test
+  // play and the editor record nothing.
+  if (g_Screen.state != STATE_GAME || !p.complete || p.testPlay || p.editorFlag) return;
+  p.complete = p.leave = 0;
+  PlayerProfile* pr = PLR_Current();
+  const i32 m = p.mode;
+  if (!pr || m < 0 || m >= PLR_MODES) return;
+  // The last move is counted once the board has settled, a few frames after the
+  // completion: a game ended sooner counts it now.
+  if (UNDO_State.settleArmed) {
+    UNDO_State.settleTimer = 0.0f;
+    UNDO_Update();
+  }
+  PLR_RecordCompletion(pr, m, p.levelIndex, UNDO_MovesTaken());
+  // The map would move the mode on once shown; it is never shown now.
+  i32& level = pr->level[m];
+  if (level < 0 || level >= GRID_LevelsPerMode[m]) level = 0;
+  level = MAP_NextLevel(level, GRID_LevelsPerMode[m], pr->best[m], pr->completed[m], GRID_ExpertGoals[m]);
 }
 
 const char* GAME_LevelTrack(i32 track) { return kLevelTracks[(track % 3 + 3) % 3]; }

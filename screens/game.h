@@ -18,5 +18,10 @@ const char* GAME_LevelTrack(i32 track);
 // what follows a completed level.
 void GAME_InstallPuzzleHooks();
 
+// The game ends (a close, Alt+F4) on a completed level that was not yet left, on its
+// completion page or in the fade after it: records the level as leaving it would, with
+// the map moved on, so that the save that follows keeps it.
+void GAME_KeepCompletedLevel();
+
 void STATE_Game(i32 phase, f32 fade);
 void STATE_HowToPlay(i32 phase, f32 fade);

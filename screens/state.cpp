@@ -5,6 +5,7 @@
 #include "core/archive.h"
 #include "core/error.h"
 #include "core/input.h"
+#include "core/log.h"
 #include "core/maths.h"
 #include "core/timing.h"
 #include "graphics/material.h"
@@ -197,6 +198,8 @@ bool GAME_Load() {
 
   if (!LMO_FindArchives("ZEMB")) return false;
   if (!SPLASH_Run()) return false;
+  // Marks where the splash ends and the loading screen begins.
+  LOG_Print("GAME_Load : Loading the content");
   if (!LMO_PreloadAll()) return false;
 
   APP_LogSupport();

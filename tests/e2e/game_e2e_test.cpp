@@ -12,6 +12,7 @@
 #include "support/e2e_harness.h"
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -201,6 +202,89 @@ TEST_F(GameRun, LastLevelCompletedLeadsToTheEndingStory) {
   ASSERT_EQ(progress.size(), 404u);
   EXPECT_GT(progress[mode * 101 + 1 + index], 0) << levelId;
   ExpectStoredPicture(root / "ending.png", "e2e/story_ending", 800 * 600 / 100);
+}
+
+// Pixels of two pictures of one size whose channels differ by more than 8.
+int PixelsApart(const Picture& a, const Picture& b) {
+  int n = 0;
+  for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
+    for (size_t c = 0; c < 3; c++)
+      if (std::abs((int)a.rgba[i + c] - (int)b.rgba[i + c]) > 8) {
+        n++;
+        break;
+      }
+  return n;
+}
+
+// The game ended on a completed level before the player left it (the window closed or
+// Alt+F4 on the completion page, or a close in the fade after its click): the level is
+// kept as leaving it would keep it, and the map has moved on to the next level.
+TEST_F(GameRun, EndingTheGameOnACompletedLevelKeepsIt) {
+  BoardView t01("T01");
+  ASSERT_TRUE(t01.ok());
+  const std::string t01Moves = StoredMoves("T01");
+  ASSERT_FALSE(t01Moves.empty());
+  // A player with one Easy level done, so that play leads to the map; T01 not done.
+  std::string plr = " VER 1 PUB 0 NAM \"\"90 111 101 \" HTIPS t HUI f VOLS 0.600000 0.800000 MUTE f PROGRESS";
+  for (int m = 0; m < 4; m++) {
+    plr += " 0";
+    for (int i = 0; i < 100; i++) plr += m == 1 && i == 0 ? " 9" : " 0";
+  }
+  const struct {
+    const char* name;
+    bool click;         // the page's button clicked first: the close comes in the fade
+    std::vector<const char*> close;  // the script lines of the close, a frame apart
+  } cases[] = {
+      {"window closed on the completion page", false, {"close"}},
+      {"Alt+F4 on the completion page", false, {"keydown Left Alt", "keydown F4"}},
+      {"window closed in the fade after the click", true, {"close"}},
+  };
+  Picture onThePage;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root / "data");
+    fs::remove_all(root / "config");
+    fs::create_directories(DataDir() / "Players");
+    WriteText(DataDir() / "Players" / "Zoe.Plr", plr);
+    Script s = Started();
+    s.Click(At("PAG_MAINMENU", "play"));
+    s.Wait(20);
+    s.Click(At("PAG_MAP", "pic0"));  // Tutorial, level 1
+    s.Wait(90);
+    Play(s, t01, t01Moves);
+    s.Wait(100);  // five passing checks, then the page waits a second
+    if (c.click) s.Click(At("PAG_COMPLETE", "ok"), 20);  // the fade takes a second
+    s.Shot(root / "closed.png");
+    for (const char* line : c.close) {
+      s.Line(s.Frame(), line);
+      s.Wait(1);
+    }
+    s.Wait(5);
+    s.Shot(root / "after.png");  // never taken when the close ended the game
+    s.Wait(30);
+    s.Close();
+
+    fs::remove(root / "after.png");
+    ASSERT_EQ(RunScript(s.Text()), 0) << ReadText(root / "stderr.txt");
+    EXPECT_FALSE(fs::exists(root / "after.png")) << "the game went on after the close";
+    const std::string log = Log();
+    EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+    EXPECT_NE(log.find("Loading Page : PAG_COMPLETE"), std::string::npos) << log;
+    const std::vector<int> progress = Progress(Unscrambled(ReadText(DataDir() / "Players" / "Zoe.Plr")));
+    ASSERT_EQ(progress.size(), 404u);
+    EXPECT_EQ(progress[1], GRID_ExpertGoals[0][0]) << "T01 kept with its moves";
+    EXPECT_EQ(progress[0], 1) << "the map moved on to T02";
+    EXPECT_EQ(progress[101 + 1], 9) << "the Easy level kept";
+    // The page shows until its click; in the fade it is gone.
+    const Picture shot = ReadPicture(root / "closed.png");
+    ASSERT_EQ(shot.width, 800u);
+    if (!c.click) {
+      onThePage = shot;
+    } else {
+      ASSERT_FALSE(onThePage.rgba.empty());
+      EXPECT_GT(PixelsApart(shot, onThePage), 800 * 600 / 100) << "the close came before the click";
+    }
+  }
 }
 
 }  // namespace

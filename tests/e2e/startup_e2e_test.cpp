@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,28 @@ class StartupRun : public RunTest {
     std::string bytes = ReadText(p);
     for (u32 i = 0; i < 4; i++) bytes[at + i] = (char)(((value >> (8 * i)) & 0xFF) ^ LMO_HEADER_KEY[(at + i) % 8]);
     WriteText(p, bytes);
+  }
+
+  // One header field of the installed main archive.
+  u32 HeaderU32(u32 at) {
+    const std::string bytes = ReadText(install / "Zembricks.lmo");
+    u32 value = 0;
+    for (u32 i = 0; i < 4 && at + i < bytes.size(); i++)
+      value |= (u32)(u8)(bytes[at + i] ^ LMO_HEADER_KEY[(at + i) % 8]) << (8 * i);
+    return value;
+  }
+
+  // A returning player's profile, in plain text, and settings; returns the profile's text.
+  std::string ReturningPlayer() {
+    std::string plr = " VER 1 PUB 0 NAM \"\"90 111 101 \" HTIPS t HUI f VOLS 0.600000 0.800000 MUTE f PROGRESS";
+    for (int m = 0; m < 4; m++) {
+      plr += " 2";
+      for (int i = 0; i < 100; i++) plr += m == 0 && i < 2 ? " 7" : " 0";
+    }
+    fs::create_directories(DataDir() / "Players");
+    WriteText(DataDir() / "Players" / "Zoe.Plr", plr);
+    WriteText(DataDir() / "Settings.txt", "#WINDOWED(1)\r\n#WIDTH(800)\r\n#HEIGHT(600)\r\n");
+    return plr;
   }
 
   // Two games on one data folder: the first is started and settles on the welcome page;
@@ -60,11 +83,13 @@ class StartupRun : public RunTest {
     EXPECT_EQ(Log().compare(0, log.size(), log), 0);
     ExpectSameListing(files, GameFolders());
   }
-  // The folders a game may write in, the log's contents left out.
-  FolderListing GameFolders() const {
+  // The folders a game may write in, the log's contents left out, and the inodes of the
+  // files named in `rewritten`.
+  FolderListing GameFolders(const std::set<std::string>& rewritten = {}) const {
     FolderListing all;
     for (const char* folder : {"install", "data", "config", "home"})
-      for (const auto& [name, entry] : ListFolder(root / folder, {"Log.txt"})) all[std::string(folder) + "/" + name] = entry;
+      for (const auto& [name, entry] : ListFolder(root / folder, {"Log.txt"}, rewritten))
+        all[std::string(folder) + "/" + name] = entry;
     return all;
   }
   fs::path LockFile() const { return DataDir() / "Zembricks.lock"; }
@@ -193,23 +218,45 @@ TEST_F(StartupRun, SceneContentPreloadsAndTheShutdownLogsTheRoutineStack) {
 
 // The player may close the window on the splash or at any moment of the loading: that is an
 // ordinary quit, with the normal shutdown (the log closed, the sound device let go of) and
-// a success.
+// a success. Nothing was played, so nothing is written: a returning player's files stay
+// as they were, to the inode (a file saved anew gets another one, even with the same
+// bytes). The profile is in plain text, as a player may keep it: a save would write it
+// scrambled.
 TEST_F(StartupRun, ClosingTheWindowOnTheSplashOrWhileLoadingIsAnOrdinaryQuit) {
   CopyBuiltArchives();
-  // The click past the logo ends the splash; then one loading frame per archive entry.
-  const int click = 130, loadingStart = click + 2, loadingFrames = (int)Manifest().size();
-  ASSERT_LT(loadingStart + loadingFrames, StartupFrames());
+  // The click past the logo ends the splash; then one loading frame per entry of the main
+  // archive (read from the archive, so that a build without the content manifest aims the
+  // same).
+  const int click = 130, loadingStart = click + 2, loadingFrames = (int)HeaderU32(LMO_HEADER_COUNT_AT);
+  ASSERT_GT(loadingFrames, 100) << "the main archive has too few entries to close in its loading";
+  const std::string plainProfile = ReturningPlayer();
+  // A first run made the files a returning player has: the sound cache, the lock file,
+  // the registry. The main loop ran, so it saved the profile: it is put back as the player
+  // keeps it.
+  RunResult first = Run("130 down left\n131 up left\n+2 close\n");
+  ASSERT_EQ(first.status, 0) << first.stderrText;
+  ASSERT_NE(ReadText(DataDir() / "Players" / "Zoe.Plr"), plainProfile);
+  WriteText(DataDir() / "Players" / "Zoe.Plr", plainProfile);
+  // Two files are written at every start, before the splash, with the same bytes: the
+  // sound cache's Version.dat, which tells whether the cache was made by this version, and
+  // the registry, which names the current player again once the profiles are read. Both
+  // are written whole under a temporary name and then renamed, so a close cannot leave
+  // them half written; they are compared by their bytes only.
+  const std::set<std::string> rewritten = {"Version.dat", "Registry.txt"};
+  const FolderListing before = GameFolders(rewritten);
+  ASSERT_TRUE(before.count("data/Ostlewick/Zembricks/Data/SND_TITLE.dat"));
+  ASSERT_TRUE(before.count("config/Ostlewick/Zembricks/Registry.txt"));
+
   const struct {
     const char* name;
     int frame;
-  } moments[] = {{"splash", click - 30},
-                 {"early", loadingStart + 2},
-                 {"middle", loadingStart + loadingFrames / 2},
-                 {"late", loadingStart + loadingFrames - 3}};
+    bool loading;  // the close falls inside the loading
+  } moments[] = {{"splash", click - 30, false},
+                 {"early", loadingStart + 2, true},
+                 {"middle", loadingStart + loadingFrames / 2, true},
+                 {"late", loadingStart + loadingFrames - 3, true}};
   for (const auto& m : moments) {
     SCOPED_TRACE(m.name);
-    fs::remove_all(root / "data");
-    fs::create_directories(root / "data");
     RunResult r = Run(std::to_string(click - 2) + " move 0.5 0.5\n" + std::to_string(click) + " down left\n" +
                       std::to_string(click + 1) + " up left\n" + std::to_string(m.frame) + " close\n");
     ASSERT_FALSE(r.timedOut) << r.stderrText;
@@ -218,11 +265,14 @@ TEST_F(StartupRun, ClosingTheWindowOnTheSplashOrWhileLoadingIsAnOrdinaryQuit) {
     ExpectNoSanitizerReport(r);
     EXPECT_EQ(r.stderrText.find("device not closed"), std::string::npos) << r.stderrText;
     const std::string log = Log();
-    EXPECT_EQ(log.find("Loading Page"), std::string::npos) << "closed after the loading: " << log;
+    // The loading's first and last steps leave lines in the log: the close came between
+    // them, or before both on the splash.
+    EXPECT_EQ(log.find("GAME_Load : Loading the content") != std::string::npos, m.loading)
+        << "the close did not fall where it was meant to: " << log;
+    EXPECT_EQ(log.find("Support Site"), std::string::npos) << "closed after the loading: " << log;
     EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
     EXPECT_NE(log.find("// Closing Log"), std::string::npos) << log;
-    // Nothing was confirmed, so no profile was written.
-    EXPECT_TRUE(fs::is_empty(DataDir() / "Players"));
+    ExpectSameListing(before, GameFolders(rewritten));
   }
 }
 

@@ -254,6 +254,32 @@ TEST_F(AppTest, AStoppedStartUpFailsUnlessOnlyThePlayerStoppedIt) {
   ERROR_Reset();
 }
 
+// The main loop runs only after a whole start-up that nothing stopped. A step that
+// stopped it without the quit flag is a failure too; a close during the start-up is an
+// ordinary quit, without the main loop (and so without the save that follows it).
+TEST_F(AppTest, WhatFollowsTheStartUp) {
+  const struct {
+    const char* name;
+    bool loaded, close, report;
+    AppStartOutcome outcome;
+  } cases[] = {
+      {"whole start-up", true, false, false, APP_START_RUN},
+      {"a step stopped it, quit not set", false, false, false, APP_START_FAILED},
+      {"closed on the splash or while loading", false, true, false, APP_START_QUIT},
+      {"closed in the start-up's last steps", true, true, false, APP_START_QUIT},
+      {"a report stopped it", false, false, true, APP_START_FAILED},
+      {"closed after a report", false, true, true, APP_START_FAILED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_App.quit = g_App.closed = 0;
+    if (c.report) ERROR_BadResources("Invalid LMO Files Found");
+    if (c.close) Send(WM_CLOSE);
+    EXPECT_EQ(APP_AfterStart(c.loaded), c.outcome);
+    ERROR_Reset();
+  }
+}
+
 TEST_F(AppTest, RunReturnsAtOnceWhenQuitIsAlreadySet) {
   g_App.quit = 1;
   EXPECT_EQ(APP_Run(), 1);

@@ -9,6 +9,7 @@
 #include "core/input.h"
 #include "core/timing.h"
 #include "puzzle/board.h"
+#include "puzzle/undo.h"
 #include "puzzle/view_howto.h"
 #include "screens/game.h"
 #include "screens/state.h"
@@ -238,6 +239,78 @@ TEST_F(GameFlowTest, ALeftLevelKeepsItsFewestMoves) {
   }
   EXPECT_TRUE(PLR_IsCompleted(p, 1, 4));
   EXPECT_EQ(p->best[1][4], 12);
+}
+
+// A game that ends on a completed level not yet left (a close on its completion page or
+// in the fade after the click) records it as leaving would: the fewest moves, and the map
+// moved on to the next level not completed. A level already left, one in test play and
+// one not completed are not recorded.
+TEST_F(GameFlowTest, AGameEndingOnACompletedLevelKeepsIt) {
+  const UndoState savedUndo = UNDO_State;
+  const struct {
+    const char* name;
+    StateId state;
+    u8 complete, leave, testPlay;
+    bool recorded;
+  } cases[] = {
+      {"on the completion page", STATE_GAME, 1, 0, 0, true},
+      {"in the fade after the click", STATE_GAME, 1, 1, 0, true},
+      {"already left for the map", STATE_MAP, 1, 0, 0, false},
+      {"in test play", STATE_GAME, 1, 0, 1, false},
+      {"not completed", STATE_GAME, 0, 0, 0, false},
+  };
+  PlayerProfile* p = MakeProfile(u"Zoe");
+  ASSERT_NE(p, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    memset(p->best, 0, sizeof p->best);
+    memset(p->completed, 0, sizeof p->completed);
+    PLR_RecordCompletion(p, 1, 5, 30);  // Easy 6 done before: the map skips it
+    p->level[1] = 4;
+    g_Screen.state = c.state;
+    GRID_Play.mode = 1;
+    GRID_Play.levelIndex = 4;
+    GRID_Play.complete = c.complete;
+    GRID_Play.leave = c.leave;
+    GRID_Play.testPlay = c.testPlay;
+    GRID_Play.editorFlag = 0;
+    UNDO_State.depth = 13;  // 12 moves
+    UNDO_State.settleArmed = 0;
+    GAME_KeepCompletedLevel();
+    EXPECT_EQ(PLR_IsCompleted(p, 1, 4), c.recorded);
+    EXPECT_EQ(p->best[1][4], c.recorded ? 12 : 0);
+    EXPECT_EQ(p->level[1], c.recorded ? 6 : 4);
+    // Recorded once: a second call (or the click's own leave) finds nothing pending.
+    GAME_KeepCompletedLevel();
+    EXPECT_EQ(p->level[1], c.recorded ? 6 : 4);
+  }
+  UNDO_State = savedUndo;
+}
+
+// Ended a moment after the completion, before the board has settled: the last move is
+// counted as the page would count it.
+TEST_F(GameFlowTest, AGameEndingRightAfterTheCompletionCountsTheLastMove) {
+  PlayerProfile* p = MakeProfile(u"Zoe");
+  ASSERT_NE(p, nullptr);
+  GRID_Init();
+  ASSERT_NE(GRID_AddCube(3, 2, 1, 1, CT_RED), nullptr);
+  UNDO_Clear();
+  UNDO_State.settleTimer = 0.0f;
+  UNDO_Update();  // the start position
+  ASSERT_EQ(UNDO_MovesTaken(), 0);
+  ASSERT_NE(GRID_AddCube(5, 2, 1, 1, CT_RED), nullptr);  // a move, at rest but not yet counted
+  UNDO_State.settleArmed = 1;
+  UNDO_State.settleTimer = 0.2f;
+  g_Screen.state = STATE_GAME;
+  GRID_Play.mode = 0;
+  GRID_Play.levelIndex = 3;
+  GRID_Play.complete = 1;
+  GRID_Play.leave = GRID_Play.testPlay = GRID_Play.editorFlag = 0;
+  GAME_KeepCompletedLevel();
+  EXPECT_TRUE(PLR_IsCompleted(p, 0, 3));
+  EXPECT_EQ(p->best[0][3], 1);
+  UNDO_Clear();
+  GRID_Init();
 }
 
 }  // namespace

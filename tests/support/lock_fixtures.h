@@ -75,8 +75,9 @@ inline bool MakeObstacle(Obstacle o, const std::string& path) {
   return false;
 }
 
-// Everything under `folder` by its name there: the type, the permission bits and, for a
-// plain file, its size and a hash of its bytes (for a symlink, its target). Only plain
+// Everything under `folder` by its name there: the type, the permission bits, the inode
+// (a file written anew gets another, even with the same bytes) and, for a plain file, its
+// size and a hash of its bytes (for a symlink, its target). Only plain
 // files are opened, so a FIFO cannot block the listing; nothing is followed. Files named
 // in `namesOnly` are listed without their contents (a log that goes on growing).
 using FolderListing = std::map<std::string, std::string>;
@@ -85,7 +86,8 @@ inline std::string PermissionText(unsigned mode) {
   snprintf(text, sizeof text, "%04o", mode);
   return text;
 }
-inline FolderListing ListFolder(const std::filesystem::path& folder, const std::set<std::string>& namesOnly = {}) {
+inline FolderListing ListFolder(const std::filesystem::path& folder, const std::set<std::string>& namesOnly = {},
+                                const std::set<std::string>& rewritten = {}) {
   namespace fs = std::filesystem;
   FolderListing out;
   std::error_code ec;
@@ -100,6 +102,10 @@ inline FolderListing ListFolder(const std::filesystem::path& folder, const std::
     auto type = kTypes.find(st.type());
     std::string entry = std::string(type == kTypes.end() ? "other" : type->second) + " mode " +
                         PermissionText(static_cast<unsigned>(st.permissions()) & 07777u);
+    struct stat info;
+    const std::string name = p.filename().string();
+    if (!namesOnly.count(name) && !rewritten.count(name) && lstat(p.c_str(), &info) == 0)
+      entry += " inode " + std::to_string(static_cast<unsigned long long>(info.st_ino));
     if (st.type() == fs::file_type::symlink) {
       entry += " -> " + fs::read_symlink(p, ec).string();
     } else if (st.type() == fs::file_type::regular && !namesOnly.count(p.filename().string())) {
