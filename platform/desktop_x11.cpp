@@ -72,6 +72,22 @@ bool HasProperty(Display* d, Window w, const char* name) {
   return has;
 }
 
+// The window manager lists the request among those it supports.
+bool Supports(const X11Window& x, Atom request) {
+  Atom type;
+  int format;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom supported = XInternAtom(x.display, "_NET_SUPPORTED", True);
+  bool found = false;
+  if (supported != None && XGetWindowProperty(x.display, x.root, supported, 0, 4096, False, XA_ATOM, &type, &format,
+                                              &items, &after, &data) == Success &&
+      data && format == 32)
+    for (unsigned long i = 0; i < items && !found; i++) found = reinterpret_cast<Atom*>(data)[i] == request;
+  if (data) XFree(data);
+  return found;
+}
+
 // The window's rectangle on the root window (its client area).
 PlatRect WindowRect(const X11Window& x) {
   XWindowAttributes a;
@@ -159,9 +175,10 @@ bool PLAT_X11Frame(void* sdlWindow, bool framedNow, i32 frame[4]) {
     frame[0] = frame[1] = frame[2] = frame[3] = 0;
     return true;
   }
+  const Atom request = XInternAtom(x.display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  if (!Supports(x, request)) return false;
   // Full screen or not yet shown: the manager is asked what frame it would give a
   // window like ours, on a stand-in that is never shown.
-  const Atom request = XInternAtom(x.display, "_NET_REQUEST_FRAME_EXTENTS", False);
   const Window probe = XCreateSimpleWindow(x.display, x.root, 0, 0, 100, 100, 0, 0, 0);
   XEvent e{};
   e.xclient.type = ClientMessage;

@@ -36,6 +36,7 @@
 #include "scene/strand.h"
 #include "scene/trans.h"
 #include "screens/game.h"
+#include "screens/map.h"
 #include "screens/options.h"
 #include "screens/profile.h"
 #include "screens/splash.h"
@@ -99,7 +100,11 @@ LRESULT APP_WndProc(WindowHandle window, u32 message, WPARAM wParam, LPARAM lPar
         if (g_Display.windowed) {
           g_Display.windowed = 0;
           DEV_ModeChange(true);
-          CFG_SaveSettings();
+          // Only the windowed flag changed: a saved size this desktop cannot show stays.
+          DisplaySettings saved = g_Display;
+          CFG_ReadSettingsInto(&saved);
+          saved.windowed = 0;
+          CFG_SaveSettingsOf(saved);
         }
         return 1;
       }
@@ -361,6 +366,7 @@ int WinMain(void* instance, void* previous, const char* commandLine, int show) {
     g_App.accelerators = APP_LoadAccelerators();
     result = APP_Run();
     GAME_KeepCompletedLevel();
+    MAP_FinishAdvance();
     // Saved while the log is still open, so a failed last save is logged.
     if (!APP_SaveAll()) LOG_Print("APP_SaveAll : The player profile could not be saved.");
   }

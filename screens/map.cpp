@@ -44,6 +44,13 @@ i32 s_noLevel[MAP_MODES];
 const i32 s_noBest[MAP_MODES][MAP_LEVELS] = {};
 const u8 s_noCompleted[MAP_MODES][MAP_LEVELS] = {};
 
+// Moves the mode on to the level the map goes to after a completion.
+void Advance(const MapProgress& progress, i32 m) {
+  if (m < 0 || m >= MAP_MODES) return;
+  progress.level[m] = MAP_NextLevel(progress.level[m], GRID_LevelsPerMode[m], progress.best[m],
+                                    progress.completed[m], GRID_ExpertGoals[m]);
+}
+
 MapProgress Progress() {
   MapProgress p{s_noLevel, s_noBest, s_noCompleted};
   if (PlayerProfile* profile = PLR_Current()) p = MapProgress{profile->level, profile->best, profile->completed};
@@ -152,6 +159,14 @@ void MAP_DrawBackdrop(const char* cid) {
   DrawQuad(0.0f, 0.0f, 1.0f, 1.0f);
 }
 
+void MAP_FinishAdvance() {
+  PlayState& play = GRID_Play;
+  if (g_Screen.state != STATE_MAP || play.mapAdvanceTimer == 0.0f || s_advance.done) return;
+  s_advance.done = 1;
+  play.mapAdvanceTimer = 0.0f;
+  Advance(Progress(), play.mode);
+}
+
 void MAP_Page(i32 phase, f32) {
   if (phase == PHASE_ENTER) {
     s_advance = MapAdvance{};
@@ -171,11 +186,7 @@ void MAP_Page(i32 phase, f32) {
     g_Mouse.leftDown = g_Mouse.leftPressed = 0;  // no clicks while the map moves on
     tick = MAP_AdvanceTick(&play.mapAdvanceTimer, &s_advance, g_Time.gameSeconds);
     if (tick & MAP_TICK_SOUND) SND_Play(SND_FindSample("SND_MAPPING"), false, -1.0f, 0.6f, 0.0f);
-    if ((tick & MAP_TICK_ADVANCE) && play.mode >= 0 && play.mode < MAP_MODES) {
-      const i32 m = play.mode;
-      progress.level[m] = MAP_NextLevel(progress.level[m], GRID_LevelsPerMode[m], progress.best[m],
-                                        progress.completed[m], GRID_ExpertGoals[m]);
-    }
+    if (tick & MAP_TICK_ADVANCE) Advance(progress, play.mode);
   }
 
   PAG_Load("PAG_MAP", 1, true);

@@ -103,6 +103,7 @@ TEST(Script, LinesThatCannotBeRead) {
       "5 move 0.5",
       "5 screenshot",
       "5 close now",
+      "5 live now",
   };
   for (const char* line : bad) EXPECT_FALSE(PLAT_ScriptLoadText(line)) << line;
   EXPECT_FALSE(PLAT_ScriptActive());
@@ -301,16 +302,24 @@ TEST_F(WindowTest, SdlEventsBecomeMessages) {
   EXPECT_EQ(PLAT_HiWord(g_seen[5].lParam), 30);
 }
 
-TEST_F(WindowTest, ScriptedRunIgnoresTheRealDevices) {
-  ASSERT_TRUE(PLAT_ScriptLoadText("9 close\n"));
+// A scripted run ignores the real devices until its "live" line, then takes them too.
+TEST_F(WindowTest, ScriptedRunIgnoresTheRealDevicesUntilItGoesLive) {
+  ASSERT_TRUE(PLAT_ScriptLoadText("2 live\n9 close\n"));
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.windowID = SDL_GetWindowID((SDL_Window*)PLAT_WindowHandle());
   e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
   e.key.keysym.sym = SDLK_ESCAPE;
   SDL_PushEvent(&e);
-  Pump();
+  Pump();  // frame 1
   EXPECT_TRUE(g_seen.empty());
+  EXPECT_FALSE(PLAT_ScriptLive());
+  SDL_PushEvent(&e);
+  Pump();  // frame 2
+  EXPECT_TRUE(PLAT_ScriptLive());
+  EXPECT_EQ(Messages(), (std::vector<u32>{WM_KEYDOWN, WM_CHAR}));
+  PLAT_ScriptStop();
+  EXPECT_FALSE(PLAT_ScriptLive());
 }
 
 TEST_F(WindowTest, StyleVisibilityAndPlacement) {

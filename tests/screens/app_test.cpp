@@ -163,6 +163,14 @@ TEST_F(AppTest, MaximiseSwitchesTheWindowToFullScreenAndSavesIt) {
   EXPECT_EQ(dev->Count("Reset"), 1u);
   EXPECT_FALSE(Exists(settings));
 
+  // A saved size this desktop cannot show (shown at 800x600) stays saved: only the
+  // windowed flag is the maximise's.
+  g_Display.windowed = 1;
+  WriteFile(settings, "#WINDOWED(1)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n");
+  EXPECT_EQ(Send(WM_SYSCOMMAND, SC_MAXIMIZE), 1);
+  EXPECT_EQ(g_Display.width, 800);
+  EXPECT_EQ(ReadFile(settings), "#WINDOWED(0)\r\n#WIDTH(1600)\r\n#HEIGHT(1200)\r\n");
+
   LOG_Close(false);
   DEV_SetDeviceForTests(nullptr);
   D3D_SetObjectForTests(nullptr);

@@ -170,6 +170,35 @@ TEST_F(MapPageTest, TheAdvanceMovesOnToTheNextOpenLevel) {
   }
 }
 
+// A game that ends while the map moves a mode on keeps the move, once: ended before the
+// move it moves on then; ended after it, or not on the map, nothing more happens.
+TEST_F(MapPageTest, AGameEndingDuringTheAdvanceKeepsIt) {
+  for (i32 l = 0; l < 4; l++) PLR_RecordCompletion(profile, 1, l, GRID_ExpertGoals[1][l]);
+  const struct {
+    const char* name;
+    int frames;  // drawn before the end
+    bool onMap;
+    i32 want;
+  } cases[] = {
+      {"at the start of the advance", 1, true, 4},
+      {"after the map moved on", 200, true, 4},
+      {"on another screen", 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    profile->level[1] = 0;
+    GRID_Play.mode = 1;
+    GRID_Play.mapAdvanceTimer = 0.01f;
+    STATE_Set(c.onMap ? STATE_MAP : STATE_MAINMENU, false, false);
+    for (int i = 0; i < c.frames && GRID_Play.mapAdvanceTimer != 0.0f; i++) Frame();
+    MAP_FinishAdvance();
+    MAP_FinishAdvance();
+    EXPECT_EQ(profile->level[1], c.want);
+    if (c.onMap) EXPECT_EQ(GRID_Play.mapAdvanceTimer, 0.0f);
+  }
+  GRID_Play.mapAdvanceTimer = 0.0f;
+}
+
 // Entering the map plays the menu music, and the next level started picks its track
 // afresh.
 TEST_F(MapPageTest, EnteringPlaysTheMenuMusic) {
