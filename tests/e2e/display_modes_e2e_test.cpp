@@ -373,6 +373,12 @@ void ExpectScaledIn(const Picture& window, const Picture& back) {
 
 class DisplayModesRun : public RunTest {
  protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    const std::string missing = MissingTools();
+    if (!missing.empty()) GTEST_SKIP() << "needs an X desktop to run on; missing:" << missing;
+    CopyBuiltArchives();
+  }
   void WriteSettings(bool windowed, int width, int height) {
     fs::create_directories(DataDir());
     WriteText(DataDir() / "Settings.txt", "#WINDOWED(" + std::string(windowed ? "1" : "0") + ")\r\n#WIDTH(" +
@@ -384,6 +390,13 @@ class DisplayModesRun : public RunTest {
   std::unique_ptr<Game> StartOn(const Desktop& desktop, const Script& s) {
     return Start("1 live\n130 down left\n131 up left\n" + s.Text(),
                  {"SDL_VIDEODRIVER=x11", "DISPLAY=" + desktop.Display()});
+  }
+  // The run ends by itself, with success and no sanitizer report.
+  void ExpectAnOrdinaryEnd(Game& game) {
+    const RunResult r = game.Wait();
+    EXPECT_FALSE(r.timedOut) << r.stderrText;
+    EXPECT_TRUE(r.exited && r.status == 0) << r.stderrText;
+    ExpectNoSanitizerReport(r);
   }
   // The window once it is as the mode wants (or as it is when the time is up).
   WindowState Settled(const Desktop& desktop, const Mode& m, Screen screen = kDesktop) {
@@ -456,13 +469,10 @@ TEST_F(DesktopServer, KeepsAConnectionInItsHandshakeWhenAnotherClientLeaves) {
 }
 
 TEST_F(DisplayModesRun, FullScreenCoversTheDesktopAndWindowedIsTheBackBufferBothWays) {
-  const std::string missing = MissingTools();
-  if (!missing.empty()) GTEST_SKIP() << "needs an X desktop to run on; missing:" << missing;
 
   Desktop desktop;
   std::string why;
   ASSERT_TRUE(desktop.Start(root, &why)) << why;
-  CopyBuiltArchives();
 
   const Mode modes[] = {
       {"full screen at the start", true, 800, 600},
@@ -520,10 +530,7 @@ TEST_F(DisplayModesRun, FullScreenCoversTheDesktopAndWindowedIsTheBackBufferBoth
     ExpectScaledIn(window, back);
   }
 
-  const RunResult r = game->Wait();
-  ASSERT_FALSE(r.timedOut) << r.stderrText;
-  EXPECT_TRUE(r.exited && r.status == 0) << r.stderrText;
-  ExpectNoSanitizerReport(r);
+  ExpectAnOrdinaryEnd(*game);
   const std::string log = Log();
   EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
   // The last mode is what the settings keep.
@@ -534,9 +541,6 @@ TEST_F(DisplayModesRun, FullScreenCoversTheDesktopAndWindowedIsTheBackBufferBoth
 // A windowed size that fits the screen only without the window's frame falls back to
 // the next size down, and the whole window, title bar included, is on the screen.
 TEST_F(DisplayModesRun, AWindowedSizeIsFittedWithItsFrameAndIsWhollyOnTheScreen) {
-  const std::string missing = MissingTools();
-  if (!missing.empty()) GTEST_SKIP() << "needs an X desktop to run on; missing:" << missing;
-  CopyBuiltArchives();
   const struct {
     Screen screen;
     int savedW, savedH;
@@ -564,9 +568,7 @@ TEST_F(DisplayModesRun, AWindowedSizeIsFittedWithItsFrameAndIsWhollyOnTheScreen)
     const WindowState state = Settled(desktop, c.want, c.screen);
     EXPECT_EQ(Problems(state, c.want, c.screen), "") << state.text;
     ASSERT_TRUE(Release(*game, stop)) << game->Stopped();
-    const RunResult r = game->Wait();
-    EXPECT_TRUE(r.exited && r.status == 0) << r.stderrText;
-    ExpectNoSanitizerReport(r);
+    ExpectAnOrdinaryEnd(*game);
     EXPECT_NE(Log().find("does not fit a window on the desktop"), std::string::npos) << Log();
   }
 }
@@ -575,9 +577,6 @@ TEST_F(DisplayModesRun, AWindowedSizeIsFittedWithItsFrameAndIsWhollyOnTheScreen)
 // bar): the game goes full screen and saves it. A dragged edge springs back, so the
 // client area stays the back buffer.
 TEST_F(DisplayModesRun, AMaximiseGoesFullScreenAndADraggedEdgeSpringsBack) {
-  const std::string missing = MissingTools();
-  if (!missing.empty()) GTEST_SKIP() << "needs an X desktop to run on; missing:" << missing;
-  CopyBuiltArchives();
   const Mode windowed{"windowed", false, 800, 600}, full{"full screen", true, 800, 600};
   const struct {
     const char* name;
@@ -632,9 +631,7 @@ TEST_F(DisplayModesRun, AMaximiseGoesFullScreenAndADraggedEdgeSpringsBack) {
     state = Settled(desktop, full);
     EXPECT_EQ(Problems(state, full), "") << state.text;
     ASSERT_TRUE(Release(*game, after)) << game->Stopped();
-    const RunResult r = game->Wait();
-    EXPECT_TRUE(r.exited && r.status == 0) << r.stderrText;
-    ExpectNoSanitizerReport(r);
+    ExpectAnOrdinaryEnd(*game);
     const std::string settings = ReadText(DataDir() / "Settings.txt");
     EXPECT_NE(settings.find("#WINDOWED(0)\r\n#WIDTH(800)\r\n#HEIGHT(600)"), std::string::npos) << settings;
   }
@@ -644,9 +641,6 @@ TEST_F(DisplayModesRun, AMaximiseGoesFullScreenAndADraggedEdgeSpringsBack) {
 // showing part of a larger screen) covers the monitor as it is now, shows the whole
 // picture, and a click with the real pointer lands where a control is drawn.
 TEST_F(DisplayModesRun, FullScreenAfterTheDesktopChangesCoversTheMonitorAndAClickLands) {
-  const std::string missing = MissingTools();
-  if (!missing.empty()) GTEST_SKIP() << "needs an X desktop to run on; missing:" << missing;
-  CopyBuiltArchives();
   const struct {
     const char* name;
     Screen monitor, screen;  // screen 0 x 0: the monitor's size
@@ -712,9 +706,7 @@ TEST_F(DisplayModesRun, FullScreenAfterTheDesktopChangesCoversTheMonitorAndAClic
     ASSERT_TRUE(Reached(*game, pressed)) << ReadText(root / "stderr.txt");
     desktop.Tool("xdotool", {"mouseup", "1"});
     ASSERT_TRUE(Release(*game, pressed)) << game->Stopped();
-    const RunResult r = game->Wait();
-    EXPECT_TRUE(r.exited && r.status == 0) << r.stderrText;
-    ExpectNoSanitizerReport(r);
+    ExpectAnOrdinaryEnd(*game);
     // Done led back to the main menu, whose Quit then ended the run.
     const std::string log = Log();
     const size_t opened = log.find("Loading Page : " + options);
