@@ -77,6 +77,17 @@ bool CFG_WriteSettings() { return WriteSettings(g_Display); }
 
 void CFG_SaveSettings() { CFG_SaveSettingsOf(g_Display); }
 
+void CFG_SaveChoice(i32 windowed, i32 width, i32 height) {
+  DisplaySettings d = g_Display;
+  CFG_ReadSettingsInto(&d);
+  if (windowed >= 0) d.windowed = windowed;
+  if (width > 0) {
+    d.width = width;
+    d.height = height;
+  }
+  CFG_SaveSettingsOf(d);
+}
+
 void CFG_SaveSettingsOf(const DisplaySettings& d) {
   if (!WriteSettings(d)) {
     ERROR_Fatal("Unable To Save Settings : ST1 : \"%s\"",

@@ -27,5 +27,9 @@ bool CFG_ReadSettingsInto(DisplaySettings* d);
 void CFG_SaveSettings();
 // Saves other values than those in use (the ones the player chose).
 void CFG_SaveSettingsOf(const DisplaySettings& d);
+// Saves what the player chose (windowed -1 and width 0 for not chosen) over what
+// "Settings.txt" holds, so a saved value left alone stays even where this desktop
+// cannot show it; the mode in use stands in only for what the file lacks.
+void CFG_SaveChoice(i32 windowed, i32 width, i32 height);
 // Writes "Settings.txt" (atomically); false when it could not be written (logged).
 bool CFG_WriteSettings();

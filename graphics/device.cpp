@@ -22,6 +22,7 @@ namespace {
 D3dObject* s_d3d = nullptr;
 D3dDevice* s_device = nullptr;
 D3dDisplayMode s_desktop = {};
+PlatRect s_room = {};  // where a windowed client area may go, read with the desktop
 D3dViewport s_viewport = {0, 0, 800, 600, 0.0f, 1.0f};
 
 
@@ -47,11 +48,14 @@ D3dPresentParams Params(bool windowed) {
 // Where a windowed client area may go: the desktop's usable part (panels left out) less
 // the frame the window manager adds, so the whole window, title bar included, is on
 // the screen. Without word from the platform, the whole desktop with no frame.
-PlatRect WindowRoom() {
+void ReadTheRoom() {
   PlatDesktop d;
-  if (!PLAT_GetDesktop(g_App.window, &d)) return {0, 0, (i32)s_desktop.width, (i32)s_desktop.height};
-  return {d.usable.x + d.frame[0], d.usable.y + d.frame[2], d.usable.w - d.frame[0] - d.frame[1],
-          d.usable.h - d.frame[2] - d.frame[3]};
+  if (!PLAT_GetDesktop(g_App.window, &d)) {
+    s_room = {0, 0, (i32)s_desktop.width, (i32)s_desktop.height};
+    return;
+  }
+  s_room = {d.usable.x + d.frame[0], d.usable.y + d.frame[2], d.usable.w - d.frame[0] - d.frame[1],
+            d.usable.h - d.frame[2] - d.frame[3]};
 }
 
 // A size larger than its room (the desktop full screen, where a larger back buffer
@@ -61,7 +65,7 @@ PlatRect WindowRoom() {
 // so a desktop too small even for 640x480 does not log at every mode change.
 void FitTheDesktop() {
   const bool windowed = g_Display.windowed != 0;
-  const PlatRect room = windowed ? WindowRoom() : PlatRect{0, 0, (i32)s_desktop.width, (i32)s_desktop.height};
+  const PlatRect room = windowed ? s_room : PlatRect{0, 0, (i32)s_desktop.width, (i32)s_desktop.height};
   if (room.w <= 0 || room.h <= 0) return;
   if (g_Display.width <= room.w && g_Display.height <= room.h) return;
   const bool small = room.w < 800 || room.h < 600;
@@ -128,6 +132,7 @@ HRESULT DEV_GameInit() {
   std::snprintf(CardName, sizeof CardName, "%s", id.description);
   LOG_Print("Testing Device : '%s'", id.description);
   LOG_Print("Driver : '%s'", id.driver);
+  if (g_Display.windowed) ReadTheRoom();
   FitTheDesktop();
   D3dDevice* device = nullptr;
   hr = s_d3d->CreateDevice(0, D3DDEVTYPE_HAL, g_App.window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
@@ -152,6 +157,7 @@ HRESULT DEV_ModeChange(bool recentre) {
   g_App.ready = 0;
   if (!s_device) return E_FAIL;
   ReadTheDesktop();
+  if (g_Display.windowed) ReadTheRoom();
   FitTheDesktop();
   TIME_SkipSmoothing();
   MESH_ReleaseBuffers();
@@ -209,9 +215,8 @@ void DEV_PlaceWindow(bool recentre) {
   if (recentre) {
     // Centred in its room with its frame; a room too small for it (or of unknown size)
     // keeps the title bar on the screen at the room's corner.
-    const PlatRect room = WindowRoom();
-    g_App.windowX = room.x + (room.w > width ? (room.w - width) / 2 : 0) + g_Display.xOffset;
-    g_App.windowY = room.y + (room.h > height ? (room.h - height) / 2 : 0) + g_Display.yOffset;
+    g_App.windowX = s_room.x + (s_room.w > width ? (s_room.w - width) / 2 : 0) + g_Display.xOffset;
+    g_App.windowY = s_room.y + (s_room.h > height ? (s_room.h - height) / 2 : 0) + g_Display.yOffset;
   }
   // The client area is exactly the back buffer here (the frame is the desktop's own).
   PLAT_SetWindowStyle(w, WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);

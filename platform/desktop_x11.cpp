@@ -72,6 +72,11 @@ bool HasProperty(Display* d, Window w, const char* name) {
   return has;
 }
 
+// Another client's numbers: a frame is kept within 0 .. 4096 on each side.
+void SetFrame(const long extents[4], i32 frame[4]) {
+  for (int i = 0; i < 4; i++) frame[i] = (i32)std::max(0L, std::min(4096L, extents[i]));
+}
+
 // The window manager lists the request among those it supports.
 bool Supports(const X11Window& x, Atom request) {
   Atom type;
@@ -167,7 +172,7 @@ bool PLAT_X11Frame(void* sdlWindow, bool framedNow, i32 frame[4]) {
   if (!FromSdl(sdlWindow, &x)) return false;
   long extents[4];
   if (framedNow && Cardinals(x.display, x.window, "_NET_FRAME_EXTENTS", extents, 4) == 4) {
-    for (int i = 0; i < 4; i++) frame[i] = (i32)extents[i];
+    SetFrame(extents, frame);
     return true;
   }
   // No window manager: no frame.
@@ -196,7 +201,7 @@ bool PLAT_X11Frame(void* sdlWindow, bool framedNow, i32 frame[4]) {
   XDestroyWindow(x.display, probe);
   XSync(x.display, False);
   if (!known) return false;
-  for (int i = 0; i < 4; i++) frame[i] = (i32)extents[i];
+  SetFrame(extents, frame);
   return true;
 }
 

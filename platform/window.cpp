@@ -56,6 +56,30 @@ void ClientSize(const PlatWindow* w, i32* width, i32* height) {
   if (!PLAT_X11ClientSize(w->sdl, width, height)) SDL_GetWindowSize(w->sdl, width, height);
 }
 
+// The monitor that holds the window and its usable part, as they are now.
+bool Monitor(const PlatWindow* window, PlatRect* monitor, PlatRect* usable) {
+  if (!s_videoStarted || !window || !window->sdl) return false;
+  if (PLAT_X11Monitor(window->sdl, monitor, usable)) return true;
+  const int index = std::max(0, SDL_GetWindowDisplayIndex(window->sdl));
+  SDL_Rect b, u;
+  if (SDL_GetDisplayBounds(index, &b) != 0) return false;
+  if (SDL_GetDisplayUsableBounds(index, &u) != 0) u = b;
+  *monitor = {b.x, b.y, b.w, b.h};
+  *usable = {u.x, u.y, u.w, u.h};
+  return true;
+}
+
+// The frame round the window when windowed: left, right, top, bottom (0 when unknown).
+void Frame(const PlatWindow* window, i32 frame[4]) {
+  frame[0] = frame[1] = frame[2] = frame[3] = 0;
+  const Uint32 flags = SDL_GetWindowFlags(window->sdl);
+  const bool framedNow = !window->fullscreen && (flags & SDL_WINDOW_SHOWN) && !(flags & SDL_WINDOW_BORDERLESS);
+  if (PLAT_X11Frame(window->sdl, framedNow, frame)) return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (framedNow && SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) == 0)
+    frame[0] = left, frame[1] = right, frame[2] = top, frame[3] = bottom;
+}
+
 // The fit of the back buffer in the window: scale and offset, aspect kept.
 void Fit(const PlatWindow* w, f32* scale, f32* ox, f32* oy) {
   i32 ww, wh, bw, bh;
@@ -354,13 +378,13 @@ void PLAT_SetWindowPos(WindowHandle window, i32 x, i32 y, i32 width, i32 height)
   // Until SDL has heard of the window's frame it places the frame's corner where it is
   // asked: the client area goes to x, y either way.
   int top = 0, left = 0, bottom = 0, right = 0;
-  PlatDesktop d;
-  if (SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) != 0 || (top == 0 && left == 0)) {
-    if (!window->fullscreen && PLAT_GetDesktop(window, &d)) left = d.frame[0], top = d.frame[2];
-  } else {
-    left = top = 0;  // SDL allows for it itself
+  i32 frame[4] = {0, 0, 0, 0};
+  const bool sdlKnows = SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) == 0 && (top || left);
+  if (!sdlKnows && !window->fullscreen) {
+    if (s_testDesktopSet) std::copy(s_testDesktop.frame, s_testDesktop.frame + 4, frame);
+    else Frame(window, frame);
   }
-  SDL_SetWindowPosition(window->sdl, x - left, y - top);
+  SDL_SetWindowPosition(window->sdl, x - frame[0], y - frame[2]);
   window->originX = x;
   window->originY = y;
 }
@@ -379,10 +403,11 @@ void PLAT_SetFullscreen(WindowHandle window, bool fullscreen) {
 }
 
 void PLAT_GetScreenSize(i32* width, i32* height) {
-  PlatDesktop d;
-  if (PLAT_GetDesktop(s_main, &d)) {
-    *width = d.monitor.w;
-    *height = d.monitor.h;
+  PlatRect monitor, usable;
+  if (s_testDesktopSet) monitor = s_testDesktop.monitor;
+  if (s_testDesktopSet || Monitor(s_main, &monitor, &usable)) {
+    *width = monitor.w;
+    *height = monitor.h;
     return;
   }
   SDL_DisplayMode mode;
@@ -400,23 +425,9 @@ bool PLAT_GetDesktop(WindowHandle window, PlatDesktop* out) {
     *out = s_testDesktop;
     return true;
   }
-  if (!s_videoStarted || !window || !window->sdl) return false;
   *out = PlatDesktop{};
-  if (!PLAT_X11Monitor(window->sdl, &out->monitor, &out->usable)) {
-    const int index = std::max(0, SDL_GetWindowDisplayIndex(window->sdl));
-    SDL_Rect b, u;
-    if (SDL_GetDisplayBounds(index, &b) != 0) return false;
-    if (SDL_GetDisplayUsableBounds(index, &u) != 0) u = b;
-    out->monitor = {b.x, b.y, b.w, b.h};
-    out->usable = {u.x, u.y, u.w, u.h};
-  }
-  const Uint32 flags = SDL_GetWindowFlags(window->sdl);
-  const bool framedNow = !window->fullscreen && (flags & SDL_WINDOW_SHOWN) && !(flags & SDL_WINDOW_BORDERLESS);
-  if (!PLAT_X11Frame(window->sdl, framedNow, out->frame)) {
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (framedNow && SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) == 0)
-      out->frame[0] = left, out->frame[1] = right, out->frame[2] = top, out->frame[3] = bottom;
-  }
+  if (!Monitor(window, &out->monitor, &out->usable)) return false;
+  Frame(window, out->frame);
   return true;
 }
 

@@ -100,11 +100,7 @@ LRESULT APP_WndProc(WindowHandle window, u32 message, WPARAM wParam, LPARAM lPar
         if (g_Display.windowed) {
           g_Display.windowed = 0;
           DEV_ModeChange(true);
-          // Only the windowed flag changed: a saved size this desktop cannot show stays.
-          DisplaySettings saved = g_Display;
-          CFG_ReadSettingsInto(&saved);
-          saved.windowed = 0;
-          CFG_SaveSettingsOf(saved);
+          CFG_SaveChoice(0, 0, 0);  // only the windowed flag was chosen
         }
         return 1;
       }

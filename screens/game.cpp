@@ -158,9 +158,7 @@ void GAME_KeepCompletedLevel() {
   }
   PLR_RecordCompletion(pr, m, p.levelIndex, UNDO_MovesTaken());
   // The map would move the mode on once shown; it is never shown now.
-  i32& level = pr->level[m];
-  if (level < 0 || level >= GRID_LevelsPerMode[m]) level = 0;
-  level = MAP_NextLevel(level, GRID_LevelsPerMode[m], pr->best[m], pr->completed[m], GRID_ExpertGoals[m]);
+  MAP_AdvanceMode(m);
 }
 
 const char* GAME_LevelTrack(i32 track) { return kLevelTracks[(track % 3 + 3) % 3]; }

@@ -164,8 +164,10 @@ void MAP_FinishAdvance() {
   if (g_Screen.state != STATE_MAP || play.mapAdvanceTimer == 0.0f || s_advance.done) return;
   s_advance.done = 1;
   play.mapAdvanceTimer = 0.0f;
-  Advance(Progress(), play.mode);
+  MAP_AdvanceMode(play.mode);
 }
+
+void MAP_AdvanceMode(i32 mode) { Advance(Progress(), mode); }
 
 void MAP_Page(i32 phase, f32) {
   if (phase == PHASE_ENTER) {

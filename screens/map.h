@@ -45,6 +45,8 @@ i32 MAP_AdvanceTick(f32* timer, MapAdvance* state, f32 gameSeconds);
 void MAP_DrawBackdrop(const char* cid);
 
 void MAP_Page(i32 phase, f32 fade);
+// Moves the current profile's mode on to the level the map goes to after a completion.
+void MAP_AdvanceMode(i32 mode);
 // A game that ends on the map while it moves a mode on after a completed level: the
 // mode moves on now, so the next start shows the level the map was going to.
 void MAP_FinishAdvance();

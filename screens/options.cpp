@@ -101,16 +101,8 @@ void OPTIONS_ReloadSettings() {
 }
 
 void OPTIONS_SaveSettings() {
-  // A display setting left alone keeps what the file holds, even a size this desktop
-  // cannot show; the mode in use stands in only for what the file lacks.
-  DisplaySettings d = g_Display;
-  CFG_ReadSettingsInto(&d);
-  if (s_chosen.windowedSet) d.windowed = s_chosen.windowed;
-  if (s_chosen.sizeSet) {
-    d.width = s_chosen.width;
-    d.height = s_chosen.height;
-  }
-  CFG_SaveSettingsOf(d);
+  CFG_SaveChoice(s_chosen.windowedSet ? s_chosen.windowed : -1, s_chosen.sizeSet ? s_chosen.width : 0,
+                 s_chosen.height);
 }
 
 bool OPTIONS_ModePending() { return s_pending.set != 0; }
