@@ -170,8 +170,12 @@ bool PLAT_X11Monitor(void* sdlWindow, PlatRect* monitor, PlatRect* usable) {
 bool PLAT_X11Frame(void* sdlWindow, bool framedNow, i32 frame[4]) {
   X11Window x;
   if (!FromSdl(sdlWindow, &x)) return false;
+  // A manager publishes a frame of nothing for a full-screen or undecorated window and
+  // keeps it until it has framed the window again, in its own time after the window
+  // leaves full screen: a window's own frame counts only when it is a frame.
   long extents[4];
-  if (framedNow && Cardinals(x.display, x.window, "_NET_FRAME_EXTENTS", extents, 4) == 4) {
+  if (framedNow && Cardinals(x.display, x.window, "_NET_FRAME_EXTENTS", extents, 4) == 4 &&
+      (extents[0] || extents[1] || extents[2] || extents[3])) {
     SetFrame(extents, frame);
     return true;
   }

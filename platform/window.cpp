@@ -375,16 +375,18 @@ void PLAT_SetWindowPos(WindowHandle window, i32 x, i32 y, i32 width, i32 height)
   // No smaller than its client area; larger springs back (see the size events).
   SDL_SetWindowMinimumSize(window->sdl, std::max(1, width), std::max(1, height));
   SDL_SetWindowSize(window->sdl, std::max(1, width), std::max(1, height));
-  // Until SDL has heard of the window's frame it places the frame's corner where it is
-  // asked: the client area goes to x, y either way.
-  int top = 0, left = 0, bottom = 0, right = 0;
+  // The request places the frame's corner, so the frame the window will be shown with
+  // comes off. SDL takes off the frame it last heard of as well (none, or the one its
+  // full-screen state had, until the manager has framed the window again): that is
+  // given back, so the client area goes to x, y whatever SDL has heard.
   i32 frame[4] = {0, 0, 0, 0};
-  const bool sdlKnows = SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) == 0 && (top || left);
-  if (!sdlKnows && !window->fullscreen) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!window->fullscreen) {
     if (s_testDesktopSet) std::copy(s_testDesktop.frame, s_testDesktop.frame + 4, frame);
     else Frame(window, frame);
+    if (SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) != 0) top = left = 0;
   }
-  SDL_SetWindowPosition(window->sdl, x - frame[0], y - frame[2]);
+  SDL_SetWindowPosition(window->sdl, x - frame[0] + left, y - frame[2] + top);
   window->originX = x;
   window->originY = y;
 }

@@ -8,6 +8,8 @@
 // ordinary file and, on the next frame, to a named pipe, where the game waits until
 // the test reads it.
 #include "support/e2e_harness.h"
+#include "support/slow_x11.h"
+#include "support/x11_desktop.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -96,8 +99,16 @@ std::string MissingTools() {
 // A virtual X server on a free display with openbox managing it.
 class Desktop {
  public:
-  bool Start(const fs::path& dir, std::string* why, int width = kDesktopW, int height = kDesktopH) {
-    return StartServer(dir, why, width, height) && StartManager(dir, why);
+  // With `slowManager`, openbox hears of the server's events through a link that can
+  // hold them back (SlowManager).
+  bool Start(const fs::path& dir, std::string* why, int width = kDesktopW, int height = kDesktopH,
+             bool slowManager = false) {
+    if (!StartServer(dir, why, width, height)) return false;
+    if (slowManager) {
+      link_ = std::make_unique<SlowX11Events>();
+      if (!link_->Start(display_, why)) return false;
+    }
+    return StartManager(dir, why);
   }
 
   // The X server alone. Its screen may later shrink below this size, never grow past it.
@@ -132,7 +143,7 @@ class Desktop {
 
   bool StartManager(const fs::path& dir, std::string* why) {
     fs::create_directories(dir / "wm");
-    wm_ = Spawn({FindTool("openbox")}, {"DISPLAY=" + display_, "HOME=" + (dir / "wm").string(),
+    wm_ = Spawn({FindTool("openbox")}, {"DISPLAY=" + (link_ ? link_->Display() : display_), "HOME=" + (dir / "wm").string(),
                                         "XDG_CONFIG_HOME=" + (dir / "wm").string()},
                 dir / "openbox.log");
     // Managing once it has announced itself on the root window.
@@ -144,12 +155,33 @@ class Desktop {
         }) ||
         gone)
       return *why = "openbox did not start" + Logs(), false;
+    // It announces itself before it manages windows: one mapped in between is left alone.
+    if (!X11ManagerAnswers(display_, kStartSeconds)) return *why = "openbox does not answer" + Logs(), false;
     return true;
   }
 
   ~Desktop() {
+    panel_.reset();
     Stop(wm_);
+    link_.reset();
     Stop(xvfb_);
+  }
+  // From now on openbox hears of every event this much later (a slow link only).
+  void SlowManager(int milliseconds) {
+    if (link_) link_->SetDelay(milliseconds);
+  }
+
+  // A panel of `height` along the top, once the manager has left it out of its work area.
+  bool AddPanel(int height, std::string* why) {
+    panel_ = std::make_unique<X11Panel>();
+    if (!panel_->Start(display_, height, why)) return false;
+    std::string area;
+    if (!WaitUntil(kSettleSeconds, [&] {
+          area = Tool("xprop", {"-root", "_NET_WORKAREA"});
+          return area.find("= 0, " + std::to_string(height) + ", ") != std::string::npos;
+        }))
+      return *why = "the work area does not leave the panel out: " + area, false;
+    return true;
   }
   const std::string& Display() const { return display_; }
 
@@ -201,6 +233,8 @@ class Desktop {
   }
 
   pid_t xvfb_ = -1, wm_ = -1;
+  std::unique_ptr<SlowX11Events> link_;
+  std::unique_ptr<X11Panel> panel_;
   std::string display_;
   fs::path dir_;
 };
@@ -232,7 +266,9 @@ WindowState ReadWindow(const std::string& display) {
   const std::string clients = Output({FindTool("xprop"), "-root", "_NET_CLIENT_LIST"}, display);
   const size_t hash = clients.find("# ");
   if (hash == std::string::npos) return s.text = clients, s;
-  s.id = clients.substr(hash + 2, clients.find_first_of(",\n", hash) - hash - 2);
+  // The last window mapped: the game's (a panel the test made comes first).
+  const size_t last = std::max(hash + 2, clients.rfind(", ") + 2);
+  s.id = clients.substr(last, clients.find_first_of(",\n", last) - last);
   if (s.id.rfind("0x", 0) != 0) return s.id.clear(), s.text = clients, s;
   const std::string info = Output({FindTool("xwininfo"), "-id", s.id}, display);
   const std::string props =
@@ -258,17 +294,23 @@ struct Mode {
   const char* name;
   bool fullScreen;
   int width, height;  // the back buffer
+  bool placedByTheGame = true;  // windowed: not since moved by the manager or the player
 };
 
-struct Screen {
-  int width, height;
+struct Area {
+  int x, y, width, height;
 };
-constexpr Screen kDesktop{kDesktopW, kDesktopH};
+// The monitor that shows the window and the part of it that windows may use.
+struct Screen {
+  Area monitor, usable;
+};
+constexpr Screen Whole(int width, int height) { return {{0, 0, width, height}, {0, 0, width, height}}; }
+constexpr Screen kDesktop = Whole(kDesktopW, kDesktopH);
 
 // What is wrong with the window for the mode; empty when nothing is.
-// Full screen: the whole screen, marked full screen, free for the manager to size.
-// Windowed: the back buffer's size, framed, never smaller, centred on the screen and
-// wholly on it, title bar included.
+// Full screen: the whole monitor, marked full screen, free for the manager to size.
+// Windowed: the back buffer's size, framed, never smaller, wholly in the usable area,
+// title bar included, and centred there with its frame to the pixel, as the game places it.
 std::string Problems(const WindowState& s, const Mode& m, Screen screen = kDesktop) {
   std::ostringstream out;
   auto want = [&](bool ok, const char* what) {
@@ -278,10 +320,11 @@ std::string Problems(const WindowState& s, const Mode& m, Screen screen = kDeskt
   if (s.id.empty()) return out.str();
   want(s.viewable, "not viewable");
   if (m.fullScreen) {
+    const Area& a = screen.monitor;
     want(s.fullScreenState, "no _NET_WM_STATE_FULLSCREEN");
-    want(s.x == 0 && s.y == 0 && s.width == screen.width && s.height == screen.height, "does not cover the screen");
-    // A size limit must leave the screen's size allowed.
-    want(s.maxW == 0 || (s.maxW >= screen.width && s.maxH >= screen.height), "held smaller than the screen");
+    want(s.x == a.x && s.y == a.y && s.width == a.width && s.height == a.height, "does not cover the monitor");
+    // A size limit must leave the monitor's size allowed.
+    want(s.maxW == 0 || (s.maxW >= a.width && s.maxH >= a.height), "held smaller than the monitor");
     return out.str();
   }
   want(!s.fullScreenState, "marked full screen");
@@ -289,13 +332,15 @@ std::string Problems(const WindowState& s, const Mode& m, Screen screen = kDeskt
   want(s.width == m.width && s.height == m.height, "not the back buffer's size");
   want(s.frame[2] > 0, "no title bar");
   want(s.minW == m.width && s.minH == m.height, "may be made smaller than the back buffer");
-  want(s.x - s.frame[0] >= 0 && s.y - s.frame[2] >= 0 && s.x + s.width + s.frame[1] <= screen.width &&
-           s.y + s.height + s.frame[3] <= screen.height,
-       "not wholly on the screen");
-  // Centred, give or take the frame the manager adds.
-  want(std::abs(s.x + s.width / 2 - screen.width / 2) <= s.frame[0] + s.frame[1] + 1 &&
-           std::abs(s.y + s.height / 2 - screen.height / 2) <= s.frame[2] + s.frame[3] + 1,
-       "not centred");
+  const Area& u = screen.usable;
+  want(s.x - s.frame[0] >= u.x && s.y - s.frame[2] >= u.y && s.x + s.width + s.frame[1] <= u.x + u.width &&
+           s.y + s.height + s.frame[3] <= u.y + u.height,
+       "not wholly in the usable area");
+  const int cx = u.x + s.frame[0] + std::max(0, (u.width - s.frame[0] - s.frame[1] - s.width) / 2),
+            cy = u.y + s.frame[2] + std::max(0, (u.height - s.frame[2] - s.frame[3] - s.height) / 2);
+  if (m.placedByTheGame && (s.x != cx || s.y != cy))
+    out << "not centred: the client area at " << s.x << "," << s.y << ", centred it is at " << cx << "," << cy
+        << "; ";
   return out.str();
 }
 
@@ -538,23 +583,41 @@ TEST_F(DisplayModesRun, FullScreenCoversTheDesktopAndWindowedIsTheBackBufferBoth
   EXPECT_NE(settings.find("#WINDOWED(0)\r\n#WIDTH(1024)\r\n#HEIGHT(768)"), std::string::npos) << settings;
 }
 
-// A windowed size that fits the screen only without the window's frame falls back to
-// the next size down, and the whole window, title bar included, is on the screen.
-TEST_F(DisplayModesRun, AWindowedSizeIsFittedWithItsFrameAndIsWhollyOnTheScreen) {
+// A windowed size that fits its room only without the window's frame falls back to the
+// next size down, and the whole window, title bar included, is centred in the usable
+// part of its monitor: an X screen larger than its one monitor and a panel's strut
+// make that part smaller than the screen.
+TEST_F(DisplayModesRun, AWindowedSizeIsFittedWithItsFrameAndIsWhollyInTheUsableArea) {
   const struct {
-    Screen screen;
+    int screenW, screenH;
+    int monitorW, monitorH;  // 0: the screen's size
+    int panel;               // the height of a panel along the top; 0: none
     int savedW, savedH;
     Mode want;
+    bool refitted;  // the saved size does not fit
   } cases[] = {
-      {{1366, 768}, 1024, 768, {"1024 x 768 on a 1366 x 768 screen", false, 800, 600}},
-      {{800, 600}, 800, 600, {"800 x 600 on an 800 x 600 screen", false, 640, 480}},
+      {1366, 768, 0, 0, 0, 1024, 768, {"1024 x 768 on a 1366 x 768 screen", false, 800, 600}, true},
+      {800, 600, 0, 0, 0, 800, 600, {"800 x 600 on an 800 x 600 screen", false, 640, 480}, true},
+      {1600, 900, 1024, 768, 0, 1024, 768, {"1024 x 768 on a 1024 x 768 monitor of a 1600 x 900 screen", false, 800, 600},
+       true},
+      {1600, 900, 0, 0, 100, 1024, 768, {"1024 x 768 under a 100-pixel panel", false, 1024, 768}, false},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     const auto& c = cases[i];
     SCOPED_TRACE(c.want.name);
     Desktop desktop;
     std::string why;
-    ASSERT_TRUE(desktop.Start(root / ("desktop" + std::to_string(i)), &why, c.screen.width, c.screen.height)) << why;
+    ASSERT_TRUE(desktop.Start(root / ("desktop" + std::to_string(i)), &why, c.screenW, c.screenH)) << why;
+    Screen screen = Whole(c.screenW, c.screenH);
+    if (c.monitorW > 0) {
+      ASSERT_EQ(desktop.SetMonitor(c.monitorW, c.monitorH, c.screenW, c.screenH), "");
+      screen = Whole(c.monitorW, c.monitorH);
+    }
+    if (c.panel > 0) {
+      ASSERT_TRUE(desktop.AddPanel(c.panel, &why)) << why;
+      screen.usable = {0, c.panel, screen.monitor.width, screen.monitor.height - c.panel};
+    }
+    fs::remove_all(DataDir());
     WriteSettings(true, c.savedW, c.savedH);
     const std::string stop = "fitted" + std::to_string(i);
     Script s(30, true);
@@ -565,11 +628,59 @@ TEST_F(DisplayModesRun, AWindowedSizeIsFittedWithItsFrameAndIsWhollyOnTheScreen)
     std::unique_ptr<Game> game = StartOn(desktop, s);
     ASSERT_TRUE(game->Started());
     ASSERT_TRUE(Reached(*game, stop)) << ReadText(root / "stderr.txt");
-    const WindowState state = Settled(desktop, c.want, c.screen);
-    EXPECT_EQ(Problems(state, c.want, c.screen), "") << state.text;
+    const WindowState state = Settled(desktop, c.want, screen);
+    EXPECT_EQ(Problems(state, c.want, screen), "") << state.text;
     ASSERT_TRUE(Release(*game, stop)) << game->Stopped();
     ExpectAnOrdinaryEnd(*game);
-    EXPECT_NE(Log().find("does not fit a window on the desktop"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("does not fit a window on the desktop") != std::string::npos, c.refitted) << Log();
+  }
+}
+
+// The window manager frames a window that leaves full screen in its own time: the window
+// lands where the game places it however late the manager hears of the change. Here the
+// manager hears of every event a fifth of a second late (while it still answers at once
+// what it is asked), so the game has placed the window long before it is framed again.
+TEST_F(DisplayModesRun, AWindowLeavingFullScreenLandsWhereItIsPlacedWhenTheManagerIsSlow) {
+  const Mode modes[] = {{"windowed 800 x 600 from full screen", false, 800, 600},
+                        {"windowed 1024 x 768 from full screen", false, 1024, 768}};
+  const std::string welcome = "PAG_PIWELCOME", menu = "PAG_MAINMENU", options = "PAG_OPTIONS";
+  for (size_t i = 0; i < sizeof modes / sizeof modes[0]; i++) {
+    const Mode& m = modes[i];
+    SCOPED_TRACE(m.name);
+    Desktop desktop;
+    std::string why;
+    ASSERT_TRUE(desktop.Start(root / ("desktop" + std::to_string(i)), &why, kDesktopW, kDesktopH, true)) << why;
+    fs::remove_all(DataDir());
+    WriteSettings(false, m.width, m.height);
+    const std::string n = std::to_string(i), before = "before" + n, placed = "placed" + n;
+    Script s(30, true);
+    s.Type("Ann");
+    s.Click(At(welcome, "create"));
+    s.Wait(10);
+    s.Click(At(menu, "options"));
+    s.Wait(10);
+    AddStop(s, before);
+    s.Click(At(options, "full"));
+    AddStop(s, placed);
+    s.Wait(5);
+    s.Close();
+    ASSERT_FALSE(HasFatalFailure());
+    std::unique_ptr<Game> game = StartOn(desktop, s);
+    ASSERT_TRUE(game->Started());
+
+    ASSERT_TRUE(Reached(*game, before)) << ReadText(root / "stderr.txt");
+    const Mode full{"full screen", true, m.width, m.height};
+    WindowState state = Settled(desktop, full);
+    ASSERT_EQ(Problems(state, full), "") << state.text;
+    desktop.SlowManager(200);
+    ASSERT_TRUE(Release(*game, before)) << game->Stopped();
+
+    ASSERT_TRUE(Reached(*game, placed)) << ReadText(root / "stderr.txt");
+    state = Settled(desktop, m);
+    EXPECT_EQ(Problems(state, m), "") << state.text;
+    desktop.SlowManager(0);
+    ASSERT_TRUE(Release(*game, placed)) << game->Stopped();
+    ExpectAnOrdinaryEnd(*game);
   }
 }
 
@@ -611,8 +722,10 @@ TEST_F(DisplayModesRun, AMaximiseGoesFullScreenAndADraggedEdgeSpringsBack) {
     ASSERT_TRUE(Release(*game, dragged)) << game->Stopped();
 
     ASSERT_TRUE(Reached(*game, maximised)) << ReadText(root / "stderr.txt");
-    state = Settled(desktop, windowed);
-    EXPECT_EQ(Problems(state, windowed), "") << "after the drag\n" << state.text;
+    // The manager kept the larger window on the screen by moving it up: a move that stays.
+    const Mode draggedBack{"windowed after a drag", false, 800, 600, false};
+    state = Settled(desktop, draggedBack);
+    EXPECT_EQ(Problems(state, draggedBack), "") << "after the drag\n" << state.text;
     if (ways[i].doubleClick) {
       const int x = state.x + state.width / 2, y = state.y - std::max(1, state.frame[2] / 2);
       desktop.Tool("xdotool", {"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2",
@@ -643,10 +756,10 @@ TEST_F(DisplayModesRun, AMaximiseGoesFullScreenAndADraggedEdgeSpringsBack) {
 TEST_F(DisplayModesRun, FullScreenAfterTheDesktopChangesCoversTheMonitorAndAClickLands) {
   const struct {
     const char* name;
-    Screen monitor, screen;  // screen 0 x 0: the monitor's size
+    int monitorW, monitorH, screenW, screenH;  // screen 0 x 0: the monitor's size
   } cases[] = {
-      {"the screen made 1024 x 768", {1024, 768}, {0, 0}},
-      {"a 1024 x 768 monitor on a 1600 x 900 screen", {1024, 768}, {1600, 900}},
+      {"the screen made 1024 x 768", 1024, 768, 0, 0},
+      {"a 1024 x 768 monitor on a 1600 x 900 screen", 1024, 768, 1600, 900},
   };
   const Mode full{"full screen", true, 1024, 768};
   const std::string welcome = "PAG_PIWELCOME", menu = "PAG_MAINMENU", options = "PAG_OPTIONS";
@@ -682,12 +795,13 @@ TEST_F(DisplayModesRun, FullScreenAfterTheDesktopChangesCoversTheMonitorAndAClic
     ASSERT_TRUE(game->Started());
 
     ASSERT_TRUE(Reached(*game, before)) << ReadText(root / "stderr.txt");
-    ASSERT_EQ(desktop.SetMonitor(c.monitor.width, c.monitor.height, c.screen.width, c.screen.height), "");
+    ASSERT_EQ(desktop.SetMonitor(c.monitorW, c.monitorH, c.screenW, c.screenH), "");
     ASSERT_TRUE(Release(*game, before)) << game->Stopped();
 
     ASSERT_TRUE(Reached(*game, shown)) << ReadText(root / "stderr.txt");
-    const WindowState state = Settled(desktop, full, c.monitor);
-    EXPECT_EQ(Problems(state, full, c.monitor), "") << state.text;
+    const Screen monitor = Whole(c.monitorW, c.monitorH);
+    const WindowState state = Settled(desktop, full, monitor);
+    EXPECT_EQ(Problems(state, full, monitor), "") << state.text;
     ASSERT_FALSE(state.id.empty());
     ASSERT_TRUE(Release(*game, shown)) << game->Stopped();
 
