@@ -96,6 +96,15 @@ std::string MissingTools() {
   return missing;
 }
 
+struct Area {
+  int x, y, width, height;
+};
+
+int After(const std::string& text, const std::string& label) {
+  size_t at = text.find(label);
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + label.size());
+}
+
 // A virtual X server on a free display with openbox managing it.
 class Desktop {
  public:
@@ -174,14 +183,18 @@ class Desktop {
   // A panel of `height` along the top, once the manager has left it out of its work area.
   bool AddPanel(int height, std::string* why) {
     panel_ = std::make_unique<X11Panel>();
-    if (!panel_->Start(display_, height, why)) return false;
-    std::string area;
-    if (!WaitUntil(kSettleSeconds, [&] {
-          area = Tool("xprop", {"-root", "_NET_WORKAREA"});
-          return area.find("= 0, " + std::to_string(height) + ", ") != std::string::npos;
-        }))
-      return *why = "the work area does not leave the panel out: " + area, false;
-    return true;
+    return panel_->Start(display_, height, why) &&
+           HasWorkArea({0, height, Width(), Height() - height}, "leave the panel out", why);
+  }
+
+  // A second monitor to the right of the first, filling the rest of the screen: one the
+  // manager counts (a RandR monitor of its own, with no output), so its work area spans
+  // the whole screen, wider than the game's monitor.
+  bool AddMonitorBeside(int x, std::string* why) {
+    Tool("xrandr", {"--setmonitor", "beside", std::to_string(Width() - x) + "/0x" + std::to_string(Height()) +
+                                                  "/0+" + std::to_string(x) + "+0",
+                    "none"});
+    return HasWorkArea({0, 0, Width(), Height()}, "span both monitors", why);
   }
   const std::string& Display() const { return display_; }
 
@@ -232,6 +245,22 @@ class Desktop {
            ReadText(dir_ / "openbox.log");
   }
 
+  int Width() const { return After(Tool("xwininfo", {"-root"}), "Width:"); }
+  int Height() const { return After(Tool("xwininfo", {"-root"}), "Height:"); }
+
+  // Waits for the manager's work area of the first desktop to be `a`.
+  bool HasWorkArea(const Area& a, const char* what, std::string* why) const {
+    const std::string want = "= " + std::to_string(a.x) + ", " + std::to_string(a.y) + ", " +
+                             std::to_string(a.width) + ", " + std::to_string(a.height);
+    std::string area;
+    if (WaitUntil(kSettleSeconds, [&] {
+          area = Tool("xprop", {"-root", "_NET_WORKAREA"});
+          return area.find(want) != std::string::npos;
+        }))
+      return true;
+    return *why = std::string("the work area does not ") + what + ": " + area, false;
+  }
+
   pid_t xvfb_ = -1, wm_ = -1;
   std::unique_ptr<SlowX11Events> link_;
   std::unique_ptr<X11Panel> panel_;
@@ -249,11 +278,6 @@ struct WindowState {
   int minW = 0, minH = 0, maxW = 0, maxH = 0;  // size hints; 0 when not given
   std::string text;  // what the tools printed, for the failure messages
 };
-
-int After(const std::string& text, const std::string& label) {
-  size_t at = text.find(label);
-  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + label.size());
-}
 
 void SizeHint(const std::string& hints, const std::string& label, int* w, int* h) {
   size_t at = hints.find(label);
@@ -297,9 +321,6 @@ struct Mode {
   bool placedByTheGame = true;  // windowed: not since moved by the manager or the player
 };
 
-struct Area {
-  int x, y, width, height;
-};
 // The monitor that shows the window and the part of it that windows may use.
 struct Screen {
   Area monitor, usable;
@@ -585,8 +606,8 @@ TEST_F(DisplayModesRun, FullScreenCoversTheDesktopAndWindowedIsTheBackBufferBoth
 
 // A windowed size that fits its room only without the window's frame falls back to the
 // next size down, and the whole window, title bar included, is centred in the usable
-// part of its monitor: an X screen larger than its one monitor and a panel's strut
-// make that part smaller than the screen.
+// part of its monitor, which a panel's strut or a second monitor make smaller than the
+// screen and than the manager's work area.
 TEST_F(DisplayModesRun, AWindowedSizeIsFittedWithItsFrameAndIsWhollyInTheUsableArea) {
   const struct {
     int screenW, screenH;
@@ -598,8 +619,8 @@ TEST_F(DisplayModesRun, AWindowedSizeIsFittedWithItsFrameAndIsWhollyInTheUsableA
   } cases[] = {
       {1366, 768, 0, 0, 0, 1024, 768, {"1024 x 768 on a 1366 x 768 screen", false, 800, 600}, true},
       {800, 600, 0, 0, 0, 800, 600, {"800 x 600 on an 800 x 600 screen", false, 640, 480}, true},
-      {1600, 900, 1024, 768, 0, 1024, 768, {"1024 x 768 on a 1024 x 768 monitor of a 1600 x 900 screen", false, 800, 600},
-       true},
+      {1600, 900, 1024, 768, 0, 1024, 768,
+       {"1024 x 768 on a 1024 x 768 monitor beside another on a 1600 x 900 screen", false, 800, 600}, true},
       {1600, 900, 0, 0, 100, 1024, 768, {"1024 x 768 under a 100-pixel panel", false, 1024, 768}, false},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
@@ -611,6 +632,7 @@ TEST_F(DisplayModesRun, AWindowedSizeIsFittedWithItsFrameAndIsWhollyInTheUsableA
     Screen screen = Whole(c.screenW, c.screenH);
     if (c.monitorW > 0) {
       ASSERT_EQ(desktop.SetMonitor(c.monitorW, c.monitorH, c.screenW, c.screenH), "");
+      ASSERT_TRUE(desktop.AddMonitorBeside(c.monitorW, &why)) << why;
       screen = Whole(c.monitorW, c.monitorH);
     }
     if (c.panel > 0) {

@@ -217,8 +217,9 @@ int PixelsApart(const Picture& a, const Picture& b) {
 }
 
 // The game ended on a completed level before the player left it (the window closed or
-// Alt+F4 on the completion page, or a close in the fade after its click): the level is
-// kept as leaving it would keep it, and the map has moved on to the next level.
+// Alt+F4 on the completion page, or a close in the fade after its click), or on the map
+// before it moved the mode on: the level is kept as leaving it would keep it, and the
+// map has moved on to the next level, where the next game starts.
 TEST_F(GameRun, EndingTheGameOnACompletedLevelKeepsIt) {
   BoardView t01("T01");
   ASSERT_TRUE(t01.ok());
@@ -232,12 +233,16 @@ TEST_F(GameRun, EndingTheGameOnACompletedLevelKeepsIt) {
   }
   const struct {
     const char* name;
-    bool click;         // the page's button clicked first: the close comes in the fade
+    int afterClick;  // frames from the page's click to the close; 0: no click
     std::vector<const char*> close;  // the script lines of the close, a frame apart
   } cases[] = {
-      {"window closed on the completion page", false, {"close"}},
-      {"Alt+F4 on the completion page", false, {"keydown Left Alt", "keydown F4"}},
-      {"window closed in the fade after the click", true, {"close"}},
+      {"window closed on the completion page", 0, {"close"}},
+      {"Alt+F4 on the completion page", 0, {"keydown Left Alt", "keydown F4"}},
+      {"window closed in the fade after the click", 20, {"close"}},
+      // The fade takes a second (60 frames) and the map moves the mode on 77 frames later:
+      // 100 frames after the click the map still shows the level it is leaving, as the
+      // new player's run pictures it (e2e/map_t01_completed).
+      {"window closed on the map before it moves on", 100, {"close"}},
   };
   Picture onThePage;
   for (const auto& c : cases) {
@@ -253,7 +258,7 @@ TEST_F(GameRun, EndingTheGameOnACompletedLevelKeepsIt) {
     s.Wait(90);
     Play(s, t01, t01Moves);
     s.Wait(100);  // five passing checks, then the page waits a second
-    if (c.click) s.Click(At("PAG_COMPLETE", "ok"), 20);  // the fade takes a second
+    if (c.afterClick > 0) s.Click(At("PAG_COMPLETE", "ok"), c.afterClick);
     s.Shot(root / "closed.png");
     for (const char* line : c.close) {
       s.Line(s.Frame(), line);
@@ -278,7 +283,7 @@ TEST_F(GameRun, EndingTheGameOnACompletedLevelKeepsIt) {
     // The page shows until its click; in the fade it is gone.
     const Picture shot = ReadPicture(root / "closed.png");
     ASSERT_EQ(shot.width, 800u);
-    if (!c.click) {
+    if (c.afterClick == 0) {
       onThePage = shot;
     } else {
       ASSERT_FALSE(onThePage.rgba.empty());
