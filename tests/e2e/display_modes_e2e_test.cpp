@@ -464,6 +464,16 @@ class DisplayModesRun : public RunTest {
     EXPECT_TRUE(r.exited && r.status == 0) << r.stderrText;
     ExpectNoSanitizerReport(r);
   }
+  // A new player made on the welcome page, then Options from the main menu.
+  Script OnTheOptionsPage() {
+    Script s(30, true);
+    s.Type("Ann");
+    s.Click(At("PAG_PIWELCOME", "create"));
+    s.Wait(10);
+    s.Click(At("PAG_MAINMENU", "options"));
+    s.Wait(10);
+    return s;
+  }
   // The window once it is as the mode wants (or as it is when the time is up).
   WindowState Settled(const Desktop& desktop, const Mode& m, Screen screen = kDesktop) {
     WindowState state;
@@ -665,7 +675,7 @@ TEST_F(DisplayModesRun, AWindowedSizeIsFittedWithItsFrameAndIsWhollyInTheUsableA
 TEST_F(DisplayModesRun, AWindowLeavingFullScreenLandsWhereItIsPlacedWhenTheManagerIsSlow) {
   const Mode modes[] = {{"windowed 800 x 600 from full screen", false, 800, 600},
                         {"windowed 1024 x 768 from full screen", false, 1024, 768}};
-  const std::string welcome = "PAG_PIWELCOME", menu = "PAG_MAINMENU", options = "PAG_OPTIONS";
+  const std::string options = "PAG_OPTIONS";
   for (size_t i = 0; i < sizeof modes / sizeof modes[0]; i++) {
     const Mode& m = modes[i];
     SCOPED_TRACE(m.name);
@@ -675,12 +685,7 @@ TEST_F(DisplayModesRun, AWindowLeavingFullScreenLandsWhereItIsPlacedWhenTheManag
     fs::remove_all(DataDir());
     WriteSettings(false, m.width, m.height);
     const std::string n = std::to_string(i), before = "before" + n, placed = "placed" + n;
-    Script s(30, true);
-    s.Type("Ann");
-    s.Click(At(welcome, "create"));
-    s.Wait(10);
-    s.Click(At(menu, "options"));
-    s.Wait(10);
+    Script s = OnTheOptionsPage();
     AddStop(s, before);
     s.Click(At(options, "full"));
     AddStop(s, placed);
@@ -784,7 +789,7 @@ TEST_F(DisplayModesRun, FullScreenAfterTheDesktopChangesCoversTheMonitorAndAClic
       {"a 1024 x 768 monitor on a 1600 x 900 screen", 1024, 768, 1600, 900},
   };
   const Mode full{"full screen", true, 1024, 768};
-  const std::string welcome = "PAG_PIWELCOME", menu = "PAG_MAINMENU", options = "PAG_OPTIONS";
+  const std::string menu = "PAG_MAINMENU", options = "PAG_OPTIONS";
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
     const auto& c = cases[i];
     SCOPED_TRACE(c.name);
@@ -795,12 +800,7 @@ TEST_F(DisplayModesRun, FullScreenAfterTheDesktopChangesCoversTheMonitorAndAClic
     WriteSettings(true, 1024, 768);
     const std::string n = std::to_string(i), before = "before" + n, shown = "shown" + n, picture = "picture" + n,
                       pressed = "pressed" + n;
-    Script s(30, true);
-    s.Type("Ann");
-    s.Click(At(welcome, "create"));
-    s.Wait(10);
-    s.Click(At(menu, "options"));
-    s.Wait(10);
+    Script s = OnTheOptionsPage();
     AddStop(s, before);
     s.Click(At(options, "full"));
     AddStop(s, shown);
