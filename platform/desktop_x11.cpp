@@ -167,18 +167,23 @@ bool PLAT_X11Monitor(void* sdlWindow, PlatRect* monitor, PlatRect* usable) {
   return true;
 }
 
-bool PLAT_X11Frame(void* sdlWindow, bool framedNow, i32 frame[4]) {
+bool PLAT_X11WindowFrame(void* sdlWindow, i32 frame[4]) {
   X11Window x;
-  if (!FromSdl(sdlWindow, &x)) return false;
+  long extents[4];
   // A manager publishes a frame of nothing for a full-screen or undecorated window and
   // keeps it until it has framed the window again, in its own time after the window
-  // leaves full screen: a window's own frame counts only when it is a frame.
+  // leaves full screen: the window's own frame counts only when it is a frame.
+  if (!FromSdl(sdlWindow, &x) || Cardinals(x.display, x.window, "_NET_FRAME_EXTENTS", extents, 4) != 4 ||
+      !(extents[0] || extents[1] || extents[2] || extents[3]))
+    return false;
+  SetFrame(extents, frame);
+  return true;
+}
+
+bool PLAT_X11AskFrame(void* sdlWindow, i32 frame[4]) {
+  X11Window x;
+  if (!FromSdl(sdlWindow, &x)) return false;
   long extents[4];
-  if (framedNow && Cardinals(x.display, x.window, "_NET_FRAME_EXTENTS", extents, 4) == 4 &&
-      (extents[0] || extents[1] || extents[2] || extents[3])) {
-    SetFrame(extents, frame);
-    return true;
-  }
   // No window manager: no frame.
   if (!HasProperty(x.display, x.root, "_NET_SUPPORTING_WM_CHECK")) {
     frame[0] = frame[1] = frame[2] = frame[3] = 0;
@@ -186,8 +191,8 @@ bool PLAT_X11Frame(void* sdlWindow, bool framedNow, i32 frame[4]) {
   }
   const Atom request = XInternAtom(x.display, "_NET_REQUEST_FRAME_EXTENTS", False);
   if (!Supports(x, request)) return false;
-  // Full screen or not yet shown: the manager is asked what frame it would give a
-  // window like ours, on a stand-in that is never shown.
+  // The manager is asked what frame it would give a window like ours, on a stand-in
+  // that is never shown.
   const Window probe = XCreateSimpleWindow(x.display, x.root, 0, 0, 100, 100, 0, 0, 0);
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -234,5 +239,6 @@ void PLAT_X11CoverMonitor(void* sdlWindow) {
 bool PLAT_X11ClientSize(void*, i32*, i32*) { return false; }
 void PLAT_X11CoverMonitor(void*) {}
 bool PLAT_X11Monitor(void*, PlatRect*, PlatRect*) { return false; }
-bool PLAT_X11Frame(void*, bool, i32*) { return false; }
+bool PLAT_X11WindowFrame(void*, i32*) { return false; }
+bool PLAT_X11AskFrame(void*, i32*) { return false; }
 #endif

@@ -27,11 +27,12 @@ i32 PLAT_DecodeUtf8(const char* s, u32* cp);
 // the part of it that windows may use, asked of the X server now; false when the
 // window is not on X11 or the server does not answer.
 bool PLAT_X11Monitor(void* sdlWindow, PlatRect* monitor, PlatRect* usable);
-// The frame (left, right, top, bottom) the window manager puts round a window like
-// ours: the window's own while it is framed now and the manager has framed it, else
-// what the manager says it would give one (0 without a manager); false when it cannot
-// be told.
-bool PLAT_X11Frame(void* sdlWindow, bool framedNow, i32 frame[4]);
+// The frame (left, right, top, bottom) the window manager has put round the window;
+// false until it has framed it.
+bool PLAT_X11WindowFrame(void* sdlWindow, i32 frame[4]);
+// The frame the window manager says it would put round a window like ours (0 without a
+// manager); false when it cannot be told. It may take the manager up to half a second.
+bool PLAT_X11AskFrame(void* sdlWindow, i32 frame[4]);
 // The window's client area as the X server has it now: SDL's own size of a full-screen
 // window is the display mode it saw when its video started.
 bool PLAT_X11ClientSize(void* sdlWindow, i32* width, i32* height);

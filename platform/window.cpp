@@ -16,6 +16,8 @@ struct PlatWindow {
   i32 backWidth, backHeight;  // 0 until the device sets them
   bool fullscreen;
   i32 originX, originY;  // the client area's screen position as the game counts it
+  bool frameKnown;       // frame holds what the manager frames the window with
+  i32 frame[4];
 };
 
 namespace {
@@ -70,11 +72,20 @@ bool Monitor(const PlatWindow* window, PlatRect* monitor, PlatRect* usable) {
 }
 
 // The frame round the window when windowed: left, right, top, bottom (0 when unknown).
-void Frame(const PlatWindow* window, i32 frame[4]) {
-  frame[0] = frame[1] = frame[2] = frame[3] = 0;
+// The window's own once the manager has framed it; until then (full screen, not yet
+// shown, or just back from full screen, which the manager frames in its own time) the
+// frame it last had or was promised, so placing it never waits on a busy manager.
+void Frame(PlatWindow* window, i32 frame[4]) {
   const Uint32 flags = SDL_GetWindowFlags(window->sdl);
   const bool framedNow = !window->fullscreen && (flags & SDL_WINDOW_SHOWN) && !(flags & SDL_WINDOW_BORDERLESS);
-  if (PLAT_X11Frame(window->sdl, framedNow, frame)) return;
+  if ((framedNow && PLAT_X11WindowFrame(window->sdl, window->frame)) ||
+      (!window->frameKnown && PLAT_X11AskFrame(window->sdl, window->frame)))
+    window->frameKnown = true;
+  if (window->frameKnown) {
+    std::copy(window->frame, window->frame + 4, frame);
+    return;
+  }
+  frame[0] = frame[1] = frame[2] = frame[3] = 0;
   int top = 0, left = 0, bottom = 0, right = 0;
   if (framedNow && SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) == 0)
     frame[0] = left, frame[1] = right, frame[2] = top, frame[3] = bottom;
@@ -333,8 +344,14 @@ WindowHandle PLAT_CreateWindow(const char* title, i32 x, i32 y, i32 width, i32 h
   if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(title, x, y, std::max(1, width), std::max(1, height), flags);
   if (!sdl) return nullptr;
-  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false, x, y};
+  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false, x, y, false, {0, 0, 0, 0}};
   s_main = slot;
+  // The manager is asked for its frame now, while it has nothing else to do: a later
+  // switch from full screen then places the window without waiting on it.
+  if (!s_testDesktopSet) {
+    i32 frame[4];
+    Frame(slot, frame);
+  }
   // The window procedure may ask for a smallest size.
   MinMaxInfo limits{0, 0};
   PLAT_SendMessage(slot, WM_GETMINMAXINFO, 0, (LPARAM)&limits);
