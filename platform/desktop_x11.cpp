@@ -224,6 +224,27 @@ bool PLAT_X11ClientSize(void* sdlWindow, i32* width, i32* height) {
   return true;
 }
 
+bool PLAT_X11Pointer(void* sdlWindow, i32* x, i32* y) {
+  X11Window w;
+  Window root, child;
+  int rootX, rootY, winX, winY;
+  unsigned mask;
+  if (!FromSdl(sdlWindow, &w) ||
+      !XQueryPointer(w.display, w.window, &root, &child, &rootX, &rootY, &winX, &winY, &mask))
+    return false;
+  *x = winX;
+  *y = winY;
+  return true;
+}
+
+bool PLAT_X11WarpPointer(void* sdlWindow, i32 x, i32 y) {
+  X11Window w;
+  if (!FromSdl(sdlWindow, &w)) return false;
+  XWarpPointer(w.display, None, w.root, 0, 0, 0, 0, x, y);
+  XFlush(w.display);
+  return true;
+}
+
 void PLAT_X11CoverMonitor(void* sdlWindow) {
   X11Window x;
   PlatRect monitor, usable;
@@ -236,6 +257,8 @@ void PLAT_X11CoverMonitor(void* sdlWindow) {
 }
 
 #else
+bool PLAT_X11Pointer(void*, i32*, i32*) { return false; }
+bool PLAT_X11WarpPointer(void*, i32, i32) { return false; }
 bool PLAT_X11ClientSize(void*, i32*, i32*) { return false; }
 void PLAT_X11CoverMonitor(void*) {}
 bool PLAT_X11Monitor(void*, PlatRect*, PlatRect*) { return false; }

@@ -36,6 +36,12 @@ bool PLAT_X11AskFrame(void* sdlWindow, i32 frame[4]);
 // The window's client area as the X server has it now: SDL's own size of a full-screen
 // window is the display mode it saw when its video started.
 bool PLAT_X11ClientSize(void* sdlWindow, i32* width, i32* height);
+// The pointer in the window's client pixels as the X server has it now (outside the
+// window too); false when it is on another screen or the window is not on X11.
+bool PLAT_X11Pointer(void* sdlWindow, i32* x, i32* y);
+// Puts the pointer at a position on the screen, wherever the window is; false when the
+// window is not on X11.
+bool PLAT_X11WarpPointer(void* sdlWindow, i32 x, i32 y);
 // Without a window manager nobody sizes a full-screen window to the monitor that holds
 // it as it is now: this does.
 void PLAT_X11CoverMonitor(void* sdlWindow);

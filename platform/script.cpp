@@ -12,7 +12,7 @@
 
 namespace {
 
-enum LineKind { L_EVENT, L_TEXT, L_SHOT, L_LIVE };
+enum LineKind { L_EVENT, L_TEXT, L_SHOT, L_LIVE, L_POINTER };
 
 struct ScriptLine {
   i32 frame;
@@ -30,6 +30,7 @@ std::vector<u32> s_typing;        // characters still to type, one a frame
 size_t s_typed = 0;
 bool s_live = false;  // the real devices and window events count too
 std::string s_shot;
+std::string s_pointerReport;  // the file this frame's pointer goes to; empty: none
 
 void Trim(std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n");
@@ -114,6 +115,11 @@ bool ParseLine(std::string line, ScriptLine* out, bool* empty) {
     out->arg = arg;
     return !arg.empty();
   }
+  if (verb == "pointer") {
+    out->kind = L_POINTER;
+    out->arg = arg;
+    return !arg.empty();
+  }
   if (verb == "close") return arg.empty();
   if (verb == "live") {
     out->kind = L_LIVE;
@@ -132,6 +138,14 @@ const char* PLAT_ScriptScreenshotPath() {
   return (s_active && !s_shot.empty()) ? s_shot.c_str() : nullptr;
 }
 
+const char* PLAT_ScriptTakePointerReport() {
+  if (!s_active || s_pointerReport.empty()) return nullptr;
+  static std::string taken;
+  taken.swap(s_pointerReport);
+  s_pointerReport.clear();
+  return taken.c_str();
+}
+
 void PLAT_ScriptStop() {
   s_active = false;
   s_frame = 0;
@@ -140,6 +154,7 @@ void PLAT_ScriptStop() {
   s_typing.clear();
   s_typed = 0;
   s_shot.clear();
+  s_pointerReport.clear();
   s_live = false;
 }
 
@@ -226,6 +241,8 @@ void PLAT_ScriptBeginFrame(void (*emit)(const ScriptEvent& ev)) {
     if (line.frame != at) continue;
     if (line.kind == L_SHOT) {
       s_shot = line.arg;
+    } else if (line.kind == L_POINTER) {
+      s_pointerReport = line.arg;
     } else if (line.kind == L_LIVE) {
       s_live = true;
     } else if (line.kind == L_TEXT) {

@@ -14,6 +14,9 @@ bool PLAT_ScriptLive();
 // The PNG file the back buffer should be written to when this frame is presented;
 // null when no screenshot is due. The device's present calls it once a frame.
 const char* PLAT_ScriptScreenshotPath();
+// The file due this frame ("pointer PATH") for the pointer as the game reads it, once:
+// the window writes it when the frame's events are in. Null when none is due.
+const char* PLAT_ScriptTakePointerReport();
 
 // Loads a script from text (tests) or from a file; false (with a line on stderr)
 // when the text has a line that cannot be read. Replaces any script loaded before.

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -18,6 +19,8 @@ struct PlatWindow {
   i32 originX, originY;  // the client area's screen position as the game counts it
   bool frameKnown;       // frame holds what the manager frames the window with
   i32 frame[4];
+  bool pointerRead;      // the X server has told where the pointer is
+  i32 pointerX, pointerY;  // the real pointer in client pixels, as last heard or read
 };
 
 namespace {
@@ -91,10 +94,9 @@ void Frame(PlatWindow* window, i32 frame[4]) {
     frame[0] = left, frame[1] = right, frame[2] = top, frame[3] = bottom;
 }
 
-// The fit of the back buffer in the window: scale and offset, aspect kept.
-void Fit(const PlatWindow* w, f32* scale, f32* ox, f32* oy) {
-  i32 ww, wh, bw, bh;
-  ClientSize(w, &ww, &wh);
+// The fit of the back buffer in a client area of ww x wh: scale and offset, aspect kept.
+void FitIn(const PlatWindow* w, i32 ww, i32 wh, f32* scale, f32* ox, f32* oy) {
+  i32 bw, bh;
   BackSize(w, &bw, &bh);
   if (ww <= 1 || wh <= 1 || (ww == bw && wh == bh)) {
     *scale = 1;
@@ -104,6 +106,26 @@ void Fit(const PlatWindow* w, f32* scale, f32* ox, f32* oy) {
   *scale = std::min((f32)ww / bw, (f32)wh / bh);
   *ox = (ww - bw * *scale) * 0.5f;
   *oy = (wh - bh * *scale) * 0.5f;
+}
+
+// The fit in the client area as it is.
+void Fit(const PlatWindow* w, f32* scale, f32* ox, f32* oy) {
+  i32 ww, wh;
+  ClientSize(w, &ww, &wh);
+  FitIn(w, ww, wh, scale, ox, oy);
+}
+
+// Where the game has put the client area on the screen, whether or not the window
+// manager has moved it there yet: windowed, the back buffer at the window's origin;
+// full screen, the monitor it covers.
+bool Placed(const PlatWindow* w, PlatRect* client) {
+  if (w->fullscreen) {
+    PlatRect usable;
+    return Monitor(w, client, &usable);
+  }
+  if (w->backWidth <= 0 || w->backHeight <= 0) return false;
+  *client = {w->originX, w->originY, w->backWidth, w->backHeight};
+  return true;
 }
 
 void WindowToBack(const PlatWindow* w, f32 wx, f32 wy, f32* bx, f32* by) {
@@ -253,6 +275,8 @@ void Translate(const SDL_Event& e) {
     }
     case SDL_MOUSEMOTION: {
       if (!(w = FromSdlId(e.motion.windowID))) return;
+      w->pointerX = e.motion.x;
+      w->pointerY = e.motion.y;
       f32 bx, by;
       WindowToBack(w, (f32)e.motion.x, (f32)e.motion.y, &bx, &by);
       if (PLAT_ScriptActive()) s_scriptX = bx, s_scriptY = by;  // a live script's pointer is the real one
@@ -303,6 +327,37 @@ void ApplyCursor() {
   SDL_ShowCursor((s_cursorCount >= 0 && !s_cursorNone) ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// The X server sends no motion when the window moves or changes size under a pointer
+// that stays still (a mode change, the manager moving it, a desktop change): the
+// pointer is read once the events are in, and a change is heard as a move.
+void FollowPointer() {
+  PlatWindow* w = s_main;
+  if (!w || !w->sdl || (PLAT_ScriptActive() && !PLAT_ScriptLive())) return;
+  i32 x, y;
+  if (!PLAT_X11Pointer(w->sdl, &x, &y)) return;
+  if (w->pointerRead && x == w->pointerX && y == w->pointerY) return;
+  w->pointerRead = true;
+  w->pointerX = x;
+  w->pointerY = y;
+  f32 bx, by;
+  WindowToBack(w, (f32)x, (f32)y, &bx, &by);
+  if (PLAT_ScriptActive()) s_scriptX = bx, s_scriptY = by;
+  PostPointer(w, bx, by);
+}
+
+// A scripted run's report of the pointer as the game reads it, once the frame's events
+// are in: back-buffer pixels, "x y".
+void ReportPointer() {
+  const char* path = PLAT_ScriptTakePointerReport();
+  if (!path || !s_main) return;
+  f32 x, y;
+  PLAT_GetCursorClientPos(s_main, &x, &y);
+  if (std::FILE* f = std::fopen(path, "w")) {
+    std::fprintf(f, "%.2f %.2f\n", x, y);
+    std::fclose(f);
+  }
+}
+
 }  // namespace
 
 bool PLAT_WindowInit() {
@@ -344,7 +399,7 @@ WindowHandle PLAT_CreateWindow(const char* title, i32 x, i32 y, i32 width, i32 h
   if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(title, x, y, std::max(1, width), std::max(1, height), flags);
   if (!sdl) return nullptr;
-  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false, x, y, false, {0, 0, 0, 0}};
+  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false, x, y, false, {0, 0, 0, 0}, false, 0, 0};
   s_main = slot;
   // The manager is asked for its frame now, while it has nothing else to do: a later
   // switch from full screen then places the window without waiting on it.
@@ -477,8 +532,10 @@ bool PLAT_PeekMessage(WindowMessage* msg) {
     PLAT_ScriptBeginFrame(EmitScripted);
   }
   Gather();
+  if (s_queue.empty()) FollowPointer();
   if (s_queue.empty()) {
     s_frameDrained = true;
+    ReportPointer();
     return false;
   }
   *msg = s_queue.front();
@@ -586,6 +643,10 @@ void PLAT_GetCursorClientPos(WindowHandle window, f32* x, f32* y) {
     return;
   }
   if (!window || !window->sdl) return;
+  if (window->pointerRead) {  // X11: as last heard or read, inside the window or not
+    WindowToBack(window, (f32)window->pointerX, (f32)window->pointerY, x, y);
+    return;
+  }
   int px, py;
   if (SDL_GetMouseFocus() == window->sdl || HeadlessVideo()) {
     SDL_GetMouseState(&px, &py);  // window pixels, exact after a warp
@@ -604,13 +665,26 @@ void PLAT_SetCursorPos(WindowHandle window, i32 screenX, i32 screenY) {
   // Screen to back-buffer pixels through the origin the game counts from, scripted
   // or not, so that a position set reads back unchanged.
   f32 bx = (f32)(screenX - window->originX), by = (f32)(screenY - window->originY);
-  if (PLAT_ScriptActive()) {
+  // A live script's pointer is the real one: it follows the real pointer's move.
+  if (PLAT_ScriptActive() && !PLAT_ScriptLive()) {
     s_scriptX = bx;
     s_scriptY = by;
     return;
   }
   if (!window->sdl) return;
-  f32 px, py;
+  f32 s, ox, oy, px, py;
+  // On X11 the pointer goes to its place on the screen, where the client area will be
+  // however late the window manager moves it there (a pointer warped into the window
+  // as it still is would land off the mark).
+  PlatRect client;
+  if (Placed(window, &client)) {
+    FitIn(window, client.w, client.h, &s, &ox, &oy);
+    // A pointer held in the full-screen window would not be let out.
+    if (SDL_GetWindowMouseRect(window->sdl)) SDL_SetWindowMouseRect(window->sdl, nullptr);
+    if (PLAT_X11WarpPointer(window->sdl, client.x + (i32)std::lround(ox + bx * s),
+                            client.y + (i32)std::lround(oy + by * s)))
+      return;
+  }
   BackToWindow(window, bx, by, &px, &py);
   SDL_WarpMouseInWindow(window->sdl, (int)std::lround(px), (int)std::lround(py));
 }

@@ -365,6 +365,24 @@ std::string Problems(const WindowState& s, const Mode& m, Screen screen = kDeskt
   return out.str();
 }
 
+struct Pixel {
+  int x, y;
+};
+
+// Where a point of the back buffer (0..1 across and down) is drawn on the screen: the
+// back buffer is scaled into the client area with its aspect kept, centred.
+Pixel OnTheScreen(const WindowState& s, const Mode& m, Point p) {
+  const double scale = std::fmin((double)s.width / m.width, (double)s.height / m.height);
+  return {s.x + (int)std::lround((s.width - m.width * scale) / 2 + p.x * m.width * scale),
+          s.y + (int)std::lround((s.height - m.height * scale) / 2 + p.y * m.height * scale)};
+}
+
+// The real pointer on the screen, as the X server has it.
+Pixel RealPointer(const Desktop& desktop) {
+  const std::string at = desktop.Tool("xdotool", {"getmouselocation"});
+  return {After(at, "x:"), After(at, "y:")};
+}
+
 // A window's picture from xwd: R, G, B, A bytes, top row first.
 Picture ReadXwd(const std::string& bytes, std::string* why) {
   Picture out;
@@ -486,6 +504,18 @@ class DisplayModesRun : public RunTest {
     s.Line(s.Frame(), "screenshot " + (root / (name + ".png")).string());
     s.Line(s.Frame() + 1, "screenshot " + (root / (name + ".pipe")).string());
     s.Wait(2);
+  }
+  // A script line that has the game write its pointer, as it reads it, to <name>.txt.
+  void AddReport(Script& s, const std::string& name) {
+    s.Line(s.Frame(), "pointer " + (root / (name + ".txt")).string());
+    s.Wait(2);
+  }
+  // The pointer the game wrote (back-buffer pixels, rounded); -1, -1 when it wrote none.
+  Pixel Report(const std::string& name) {
+    float x = -1, y = -1;
+    const std::string text = ReadText(root / (name + ".txt"));
+    if (std::sscanf(text.c_str(), "%f %f", &x, &y) != 2) ADD_FAILURE() << "no pointer report: " << text;
+    return {(int)std::lround(x), (int)std::lround(y)};
   }
   // True once the game has reached the stop: it cannot go on until Release.
   bool Reached(Game& game, const std::string& name) {
@@ -711,6 +741,99 @@ TEST_F(DisplayModesRun, AWindowLeavingFullScreenLandsWhereItIsPlacedWhenTheManag
   }
 }
 
+// Leaving full screen puts the real pointer at the centre of the window's client area,
+// whenever the manager places the window (at once, or a fifth of a second late), and the
+// game's pointer is where the real one is: a click made without a move acts there. When
+// the window is then moved under the still pointer, the game's pointer follows it.
+TEST_F(DisplayModesRun, LeavingFullScreenPutsThePointerAtTheCentreAndTheGameFollowsTheWindowUnderIt) {
+  const struct {
+    Mode mode;
+    bool slowManager;
+  } cases[] = {
+      {{"windowed 800 x 600 from full screen", false, 800, 600}, false},
+      {{"windowed 1024 x 768 from full screen", false, 1024, 768}, false},
+      {{"windowed 800 x 600 from full screen, the manager slowed", false, 800, 600}, true},
+      {{"windowed 1024 x 768 from full screen, the manager slowed", false, 1024, 768}, true},
+  };
+  const std::string options = "PAG_OPTIONS";
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    const Mode& m = cases[i].mode;
+    SCOPED_TRACE(m.name);
+    Desktop desktop;
+    std::string why;
+    ASSERT_TRUE(desktop.Start(root / ("desktop" + std::to_string(i)), &why, kDesktopW, kDesktopH,
+                              cases[i].slowManager))
+        << why;
+    fs::remove_all(DataDir());
+    WriteSettings(false, m.width, m.height);
+    const std::string n = std::to_string(i), aimed = "aimed" + n, pressed = "pressed" + n, placed = "placed" + n,
+                      heard = "heard" + n, followed = "followed" + n;
+    Script s = OnTheOptionsPage();
+    AddStop(s, aimed);
+    AddStop(s, pressed);
+    s.Wait(20);
+    AddStop(s, placed);
+    AddReport(s, heard);
+    AddStop(s, heard);
+    AddReport(s, followed);
+    AddStop(s, followed);
+    s.Wait(5);
+    s.Close();
+    ASSERT_FALSE(HasFatalFailure());
+    std::unique_ptr<Game> game = StartOn(desktop, s);
+    ASSERT_TRUE(game->Started());
+
+    // The player puts the pointer on the Full Screen box and presses.
+    ASSERT_TRUE(Reached(*game, aimed)) << ReadText(root / "stderr.txt");
+    const Mode full{"full screen", true, m.width, m.height};
+    WindowState state = Settled(desktop, full);
+    ASSERT_EQ(Problems(state, full), "") << state.text;
+    const Pixel box = OnTheScreen(state, full, At(options, "full"));
+    desktop.Tool("xdotool", {"mousemove", std::to_string(box.x), std::to_string(box.y), "mousedown", "1"});
+    ASSERT_TRUE(Release(*game, aimed)) << game->Stopped();
+    // ... and lets go: the game leaves full screen, the manager perhaps a fifth of a second late.
+    ASSERT_TRUE(Reached(*game, pressed)) << ReadText(root / "stderr.txt");
+    if (cases[i].slowManager) desktop.SlowManager(200);
+    desktop.Tool("xdotool", {"mouseup", "1"});
+    ASSERT_TRUE(Release(*game, pressed)) << game->Stopped();
+
+    ASSERT_TRUE(Reached(*game, placed)) << ReadText(root / "stderr.txt");
+    state = Settled(desktop, m);
+    ASSERT_EQ(Problems(state, m), "") << state.text;
+    const Pixel centre{state.x + m.width / 2, state.y + m.height / 2};
+    Pixel real = RealPointer(desktop);
+    EXPECT_EQ(real.x, centre.x) << "the real pointer is not at the client area's centre";
+    EXPECT_EQ(real.y, centre.y);
+    desktop.SlowManager(0);
+    ASSERT_TRUE(Release(*game, placed)) << game->Stopped();
+
+    ASSERT_TRUE(Reached(*game, heard)) << ReadText(root / "stderr.txt");
+    Pixel seen = Report(heard);
+    EXPECT_EQ(seen.x, real.x - state.x) << "the game's pointer (client pixels) is not the real one";
+    EXPECT_EQ(seen.y, real.y - state.y);
+    // The window moved under the still pointer, as a player drags it by its title bar.
+    const int dx = -m.width / 8, dy = m.height / 8;
+    desktop.Tool("wmctrl", {"-i", "-r", state.id, "-e",
+                            "0," + std::to_string(state.x - state.frame[0] + dx) + "," +
+                                std::to_string(state.y - state.frame[2] + dy) + ",-1,-1"});
+    const int wasX = state.x, wasY = state.y;
+    WaitUntil(kSettleSeconds, [&] {
+      state = ReadWindow(desktop.Display());
+      return state.x != wasX && state.y != wasY;
+    });
+    ASSERT_NE(state.x, wasX) << "the window did not move\n" << state.text;
+    ASSERT_TRUE(Release(*game, heard)) << game->Stopped();
+
+    ASSERT_TRUE(Reached(*game, followed)) << ReadText(root / "stderr.txt");
+    real = RealPointer(desktop);
+    seen = Report(followed);
+    EXPECT_EQ(seen.x, real.x - state.x) << "the game's pointer did not follow the window";
+    EXPECT_EQ(seen.y, real.y - state.y);
+    ASSERT_TRUE(Release(*game, followed)) << game->Stopped();
+    ExpectAnOrdinaryEnd(*game);
+  }
+}
+
 // The window manager may maximise the window (its request, a double click on the title
 // bar): the game goes full screen and saves it. A dragged edge springs back, so the
 // client area stays the back buffer.
@@ -727,13 +850,14 @@ TEST_F(DisplayModesRun, AMaximiseGoesFullScreenAndADraggedEdgeSpringsBack) {
     ASSERT_TRUE(desktop.Start(root / ("desktop" + std::to_string(i)), &why)) << why;
     WriteSettings(true, 800, 600);
     const std::string n = std::to_string(i), dragged = "dragged" + n, maximised = "maximised" + n,
-                      after = "after" + n;
+                      after = "after" + n, centred = "centred" + n;
     Script s(30, true);
     AddStop(s, dragged);
     s.Wait(20);
     AddStop(s, maximised);
     s.Wait(20);
     AddStop(s, after);
+    AddReport(s, centred);
     s.Wait(5);
     s.Close();
     ASSERT_FALSE(HasFatalFailure());
@@ -770,8 +894,15 @@ TEST_F(DisplayModesRun, AMaximiseGoesFullScreenAndADraggedEdgeSpringsBack) {
     ASSERT_TRUE(Reached(*game, after)) << ReadText(root / "stderr.txt");
     state = Settled(desktop, full);
     EXPECT_EQ(Problems(state, full), "") << state.text;
+    // The pointer is at the centre of the picture, which is the monitor's, for the game too.
+    const Pixel real = RealPointer(desktop);
+    EXPECT_EQ(real.x, kDesktopW / 2);
+    EXPECT_EQ(real.y, kDesktopH / 2);
     ASSERT_TRUE(Release(*game, after)) << game->Stopped();
     ExpectAnOrdinaryEnd(*game);
+    const Pixel seen = Report(centred);
+    EXPECT_EQ(seen.x, full.width / 2);
+    EXPECT_EQ(seen.y, full.height / 2);
     const std::string settings = ReadText(DataDir() / "Settings.txt");
     EXPECT_NE(settings.find("#WINDOWED(0)\r\n#WIDTH(800)\r\n#HEIGHT(600)"), std::string::npos) << settings;
   }
@@ -830,11 +961,8 @@ TEST_F(DisplayModesRun, FullScreenAfterTheDesktopChangesCoversTheMonitorAndAClic
     ASSERT_TRUE(Reached(*game, picture)) << ReadText(root / "stderr.txt");
     const Picture window = ReadXwd(desktop.Tool("xwd", {"-id", state.id, "-silent"}), &why);
     // The real pointer goes to Done as it is drawn, and presses.
-    const Point done = At(options, "done");
-    const double scale = std::fmin((double)state.width / full.width, (double)state.height / full.height);
-    const int x = state.x + (int)std::lround((state.width - full.width * scale) / 2 + done.x * full.width * scale);
-    const int y = state.y + (int)std::lround((state.height - full.height * scale) / 2 + done.y * full.height * scale);
-    desktop.Tool("xdotool", {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+    const Pixel done = OnTheScreen(state, full, At(options, "done"));
+    desktop.Tool("xdotool", {"mousemove", std::to_string(done.x), std::to_string(done.y), "mousedown", "1"});
     ASSERT_TRUE(Release(*game, picture)) << game->Stopped();
     ASSERT_FALSE(window.rgba.empty()) << why;
     ExpectScaledIn(window, ReadPicture(root / (picture + ".png")));

@@ -102,6 +102,7 @@ TEST(Script, LinesThatCannotBeRead) {
       "5 keydown NoSuchKey",
       "5 move 0.5",
       "5 screenshot",
+      "5 pointer",
       "5 close now",
       "5 live now",
   };
