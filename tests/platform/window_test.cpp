@@ -195,6 +195,21 @@ TEST_F(WindowTest, ScriptedFramesBecomeMessages) {
   EXPECT_EQ(Messages(), (std::vector<u32>{WM_CLOSE}));
 }
 
+// "pointer PATH" writes the pointer as the game reads it, back-buffer pixels, once that
+// frame's events are in (a move of the same frame counts), and only at that frame.
+TEST_F(WindowTest, ScriptedRunReportsThePointerOnceItsFrameIsIn) {
+  TempDir dir;
+  const std::string report = dir / "pointer.txt";
+  ASSERT_TRUE(PLAT_ScriptLoadText(("2 move 0.5 0.25\n2 pointer " + report + "\n").c_str()));
+  Pump();  // frame 1
+  EXPECT_EQ(access(report.c_str(), F_OK), -1);
+  Pump();  // frame 2
+  EXPECT_EQ(ReadFile(report), "400.00 150.00\n");
+  ASSERT_EQ(unlink(report.c_str()), 0);
+  Pump();  // frame 3
+  EXPECT_EQ(access(report.c_str(), F_OK), -1);
+}
+
 TEST_F(WindowTest, PlusLinesCountFromTheFirstMainLoopFrame) {
   ASSERT_TRUE(PLAT_ScriptLoadText("+1 keydown F1\n+2 close\n2 keydown F2\n"));
   for (int i = 0; i < 4; i++) Pump();  // a splash's frames: "+" lines wait
