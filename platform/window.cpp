@@ -615,7 +615,8 @@ void PLAT_SetCursorNone() {
 }
 
 void PLAT_ClipCursor(WindowHandle window, bool on, i32 left, i32 top, i32 right, i32 bottom) {
-  if (!window || !window->sdl || PLAT_ScriptActive()) return;
+  // A live script's pointer is the real one: it is held as the player's would be.
+  if (!window || !window->sdl || (PLAT_ScriptActive() && !PLAT_ScriptLive())) return;
   if (!on) {
     SDL_SetWindowMouseRect(window->sdl, nullptr);
     return;

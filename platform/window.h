@@ -161,15 +161,19 @@ i32 PLAT_ShowCursor(bool show);
 // No cursor shape over the window until the pointer next moves (WM_SETCURSOR).
 void PLAT_SetCursorNone();
 // Keeps the pointer inside the rectangle (back-buffer pixels) while on; off releases it.
+// A scripted run's pointer is held only once the script is live.
 void PLAT_ClipCursor(WindowHandle window, bool on, i32 left, i32 top, i32 right, i32 bottom);
 void PLAT_SetCapture(WindowHandle window);
 void PLAT_ReleaseCapture();
 // The pointer in back-buffer pixels of the window's client area (outside the window
-// the values leave 0..size).
+// the values leave 0..size). On X11 it is read once each drain of the queue, and a
+// change seen there (the window moved under a still pointer) comes as a WM_MOUSEMOVE.
 void PLAT_GetCursorClientPos(WindowHandle window, f32* x, f32* y);
 // Puts the pointer at a screen position (window origin + back-buffer pixels), mapped
-// through the scaling of the back buffer into the window; in a scripted run it moves
-// the scripted pointer the same way.
+// through the scaling of the back buffer into the window. On X11 it goes to where the
+// game has put the client area, however late the window manager moves the window
+// there. A scripted run moves the scripted pointer the same way; a live one moves the
+// real pointer, which the scripted one follows.
 void PLAT_SetCursorPos(WindowHandle window, i32 screenX, i32 screenY);
 // The window's origin: the client area's screen position as the game counts it (kept
 // up to date as the window is moved).
