@@ -136,6 +136,24 @@ bool MonitorOf(const X11Window& x, PlatRect* out) {
   return found;
 }
 
+bool HasManager(const X11Window& x) { return HasProperty(x.display, x.root, "_NET_SUPPORTING_WM_CHECK"); }
+
+// A new window of our own, never shown, whose frame the manager is asked for; 0 when
+// the manager takes no such request. `events`: the answer is heard as an event.
+Window AskFrameOf(const X11Window& x, long events) {
+  const Atom request = XInternAtom(x.display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  if (!Supports(x, request)) return 0;
+  const Window probe = XCreateSimpleWindow(x.display, x.root, 0, 0, 100, 100, 0, 0, 0);
+  if (events) XSelectInput(x.display, probe, events);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = probe;
+  e.xclient.message_type = request;
+  e.xclient.format = 32;
+  XSendEvent(x.display, x.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  return probe;
+}
+
 }  // namespace
 
 bool PLAT_X11Monitor(void* sdlWindow, PlatRect* monitor, PlatRect* usable) {
@@ -185,21 +203,14 @@ bool PLAT_X11AskFrame(void* sdlWindow, i32 frame[4]) {
   if (!FromSdl(sdlWindow, &x)) return false;
   long extents[4];
   // No window manager: no frame.
-  if (!HasProperty(x.display, x.root, "_NET_SUPPORTING_WM_CHECK")) {
+  if (!HasManager(x)) {
     frame[0] = frame[1] = frame[2] = frame[3] = 0;
     return true;
   }
-  const Atom request = XInternAtom(x.display, "_NET_REQUEST_FRAME_EXTENTS", False);
-  if (!Supports(x, request)) return false;
   // The manager is asked what frame it would give a window like ours, on a stand-in
   // that is never shown.
-  const Window probe = XCreateSimpleWindow(x.display, x.root, 0, 0, 100, 100, 0, 0, 0);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = probe;
-  e.xclient.message_type = request;
-  e.xclient.format = 32;
-  XSendEvent(x.display, x.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  const Window probe = AskFrameOf(x, 0);
+  if (!probe) return false;
   XSync(x.display, False);
   bool known = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
@@ -249,14 +260,70 @@ void PLAT_X11CoverMonitor(void* sdlWindow) {
   X11Window x;
   PlatRect monitor, usable;
   // A window manager sizes a full-screen window to its monitor itself.
-  if (!FromSdl(sdlWindow, &x) || HasProperty(x.display, x.root, "_NET_SUPPORTING_WM_CHECK") ||
+  if (!FromSdl(sdlWindow, &x) || HasManager(x) ||
       !PLAT_X11Monitor(sdlWindow, &monitor, &usable))
     return;
   XMoveResizeWindow(x.display, x.window, monitor.x, monitor.y, (unsigned)monitor.w, (unsigned)monitor.h);
   XSync(x.display, False);
 }
 
+int PLAT_X11ManagerFullScreen(void* sdlWindow) {
+  X11Window x;
+  // Without a manager nobody keeps the state: it is what the window last set itself.
+  if (!FromSdl(sdlWindow, &x) || !HasManager(x)) return -1;
+  const Atom state = XInternAtom(x.display, "_NET_WM_STATE", True),
+             full = XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", True);
+  Atom type;
+  int format;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (state == None || full == None) return 0;
+  if (XGetWindowProperty(x.display, x.window, state, 0, 64, False, XA_ATOM, &type, &format, &items, &after, &data) !=
+      Success)
+    return -1;
+  bool found = false;
+  if (data && type == XA_ATOM && format == 32)
+    for (unsigned long i = 0; i < items && !found; i++) found = reinterpret_cast<Atom*>(data)[i] == full;
+  if (data) XFree(data);
+  return found ? 1 : 0;
+}
+
+unsigned long PLAT_X11SendFence(void* sdlWindow) {
+  X11Window x;
+  if (!FromSdl(sdlWindow, &x) || !HasManager(x)) return 0;
+  const Window probe = AskFrameOf(x, PropertyChangeMask);
+  XFlush(x.display);
+  return probe;
+}
+
+void PLAT_X11DropFence(void* sdlWindow, unsigned long fence) {
+  X11Window x;
+  if (!fence || !FromSdl(sdlWindow, &x)) return;
+  XDestroyWindow(x.display, (Window)fence);
+  XFlush(x.display);
+}
+
+PlatHeard PLAT_X11Heard(void* sdlWindow, const void* sysWmMsg, unsigned long* fence) {
+  const SDL_SysWMmsg* msg = static_cast<const SDL_SysWMmsg*>(sysWmMsg);
+  X11Window x;
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return PLAT_HEARD_NOTHING;
+  const XEvent& e = msg->msg.x11.event;
+  if (e.type != PropertyNotify || !FromSdl(sdlWindow, &x)) return PLAT_HEARD_NOTHING;
+  if (e.xproperty.window == x.window)
+    return e.xproperty.atom == XInternAtom(x.display, "_NET_WM_STATE", True) ? PLAT_HEARD_STATE
+                                                                              : PLAT_HEARD_NOTHING;
+  if (e.xproperty.state != PropertyNewValue ||
+      e.xproperty.atom != XInternAtom(x.display, "_NET_FRAME_EXTENTS", True))
+    return PLAT_HEARD_NOTHING;
+  *fence = e.xproperty.window;
+  return PLAT_HEARD_FENCE;
+}
+
 #else
+int PLAT_X11ManagerFullScreen(void*) { return -1; }
+unsigned long PLAT_X11SendFence(void*) { return 0; }
+void PLAT_X11DropFence(void*, unsigned long) {}
+PlatHeard PLAT_X11Heard(void*, const void*, unsigned long*) { return PLAT_HEARD_NOTHING; }
 bool PLAT_X11Pointer(void*, i32*, i32*) { return false; }
 bool PLAT_X11WarpPointer(void*, i32, i32) { return false; }
 bool PLAT_X11ClientSize(void*, i32*, i32*) { return false; }

@@ -45,3 +45,16 @@ bool PLAT_X11WarpPointer(void* sdlWindow, i32 x, i32 y);
 // Without a window manager nobody sizes a full-screen window to the monitor that holds
 // it as it is now: this does.
 void PLAT_X11CoverMonitor(void* sdlWindow);
+
+// The window manager's full-screen state of the window: 1 full screen, 0 not, -1 not
+// known (not on X11, or no manager keeps it).
+int PLAT_X11ManagerFullScreen(void* sdlWindow);
+// A fence: the manager answers it once it has handled every request the window made
+// before it (it handles them in order), so a change of state heard before the answer may
+// be its answer to the game's own request. 0 when the manager gives no such answers.
+unsigned long PLAT_X11SendFence(void* sdlWindow);
+void PLAT_X11DropFence(void* sdlWindow, unsigned long fence);
+// What an X event (an SDL_SysWMmsg) tells the window: its manager state changed, or a
+// fence was answered (*fence).
+enum PlatHeard { PLAT_HEARD_NOTHING, PLAT_HEARD_STATE, PLAT_HEARD_FENCE };
+PlatHeard PLAT_X11Heard(void* sdlWindow, const void* sysWmMsg, unsigned long* fence);

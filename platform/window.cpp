@@ -10,6 +10,8 @@
 #include <cstring>
 #include <deque>
 
+constexpr int kMaxFences = 16;
+
 struct PlatWindow {
   SDL_Window* sdl;
   WindowProc proc;
@@ -21,6 +23,12 @@ struct PlatWindow {
   i32 frame[4];
   bool pointerRead;      // the X server has told where the pointer is
   i32 pointerX, pointerY;  // the real pointer in client pixels, as last heard or read
+  // The window manager's own full-screen switch. The fences still unanswered, oldest
+  // first: until they are, a change of its state may be its answer to the game.
+  unsigned long fences[kMaxFences];
+  i32 fenceCount;
+  bool awaitingEcho;  // a manager without fences: the state asked for is not seen yet
+  bool stateHeard;    // its state may differ from the game's mode
 };
 
 namespace {
@@ -33,7 +41,7 @@ bool s_videoStarted = false;
 bool s_frameDrained = true;  // scripted: the next peek starts a new frame
 i32 s_cursorCount = 0;       // Windows' display count: shown while >= 0
 bool s_cursorNone = false;   // the window procedure cleared the shape
-f32 s_scriptX = 0, s_scriptY = 0;  // scripted pointer, back-buffer pixels
+f32 s_scriptX = 0, s_scriptY = 0;  // the pointer of a script not yet live, back-buffer pixels
 bool s_scriptAlt = false;
 bool s_withoutGL = false;
 bool s_testDesktopSet = false;  // a desktop set by a test
@@ -177,21 +185,30 @@ void PostPointer(PlatWindow* w, f32 bx, f32 by) {
   Post(w, WM_MOUSEMOVE, 0, PointParam(bx, by));
 }
 
+void MoveRealPointer(PlatWindow* window, f32 bx, f32 by);
+
 void EmitScripted(const ScriptEvent& ev) {
   PlatWindow* w = s_main;
   if (!w) return;
   i32 bw, bh;
   BackSize(w, &bw, &bh);
+  f32 x, y;
+  PLAT_GetCursorClientPos(w, &x, &y);
   switch (ev.kind) {
     case SEV_MOVE:
+      // A live script moves the real pointer, and the game hears of it as of a player's.
+      if (PLAT_ScriptLive()) {
+        MoveRealPointer(w, ev.x * bw, ev.y * bh);
+        break;
+      }
       s_scriptX = ev.x * bw;
       s_scriptY = ev.y * bh;
       PostPointer(w, s_scriptX, s_scriptY);
       break;
-    case SEV_DOWN: Post(w, kButtonDown[ev.value], 0, PointParam(s_scriptX, s_scriptY)); break;
-    case SEV_UP: Post(w, kButtonUp[ev.value], 0, PointParam(s_scriptX, s_scriptY)); break;
+    case SEV_DOWN: Post(w, kButtonDown[ev.value], 0, PointParam(x, y)); break;
+    case SEV_UP: Post(w, kButtonUp[ev.value], 0, PointParam(x, y)); break;
     case SEV_WHEEL:
-      Post(w, WM_MOUSEWHEEL, (WPARAM)(u32)((u16)(i16)(ev.value * WHEEL_DELTA)) << 16, PointParam(s_scriptX, s_scriptY));
+      Post(w, WM_MOUSEWHEEL, (WPARAM)(u32)((u16)(i16)(ev.value * WHEEL_DELTA)) << 16, PointParam(x, y));
       break;
     case SEV_KEYDOWN:
     case SEV_KEYUP: {
@@ -223,9 +240,10 @@ void TranslateWindowEvent(PlatWindow* w, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       const Uint32 flags = SDL_GetWindowFlags(w->sdl);
-      // Windowed, the client area is the back buffer: a dragged edge springs back.
+      // Windowed, the client area is the back buffer: a dragged edge springs back. The
+      // manager's own full screen is followed instead (FollowManager).
       if (!w->fullscreen && w->backWidth > 0 && !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) &&
-          (cw != w->backWidth || ch != w->backHeight))
+          (cw != w->backWidth || ch != w->backHeight) && PLAT_X11ManagerFullScreen(w->sdl) != 1)
         SDL_SetWindowSize(w->sdl, w->backWidth, w->backHeight);
       if (!(flags & SDL_WINDOW_MINIMIZED)) Post(w, WM_SIZE, SIZE_RESTORED, size);
       break;
@@ -243,9 +261,45 @@ void TranslateWindowEvent(PlatWindow* w, const SDL_WindowEvent& e) {
   }
 }
 
+// Every request that may change the manager's state of the window is fenced. A run
+// that ignores the real window events never hears the answer, so it sends none.
+void Fence(PlatWindow* w) {
+  if (PLAT_ScriptActive() && !PLAT_ScriptLive()) return;
+  if (w->fenceCount == kMaxFences) {  // a manager that stopped answering: keep the latest
+    PLAT_X11DropFence(w->sdl, w->fences[0]);
+    std::copy(w->fences + 1, w->fences + kMaxFences, w->fences);
+    w->fenceCount--;
+  }
+  const unsigned long fence = PLAT_X11SendFence(w->sdl);
+  if (fence) w->fences[w->fenceCount++] = fence;
+  else w->awaitingEcho = true;
+}
+
+void HeardFromManager(PlatWindow* w, const void* msg) {
+  unsigned long fence = 0;
+  switch (PLAT_X11Heard(w->sdl, msg, &fence)) {
+    case PLAT_HEARD_STATE: w->stateHeard = true; break;
+    case PLAT_HEARD_FENCE:
+      // Answered in order: this one and every one before it.
+      for (i32 i = 0; i < w->fenceCount; i++) {
+        if (w->fences[i] != fence) continue;
+        for (i32 k = 0; k <= i; k++) PLAT_X11DropFence(w->sdl, w->fences[k]);
+        std::copy(w->fences + i + 1, w->fences + w->fenceCount, w->fences);
+        w->fenceCount -= i + 1;
+        w->stateHeard = true;
+        break;
+      }
+      break;
+    default: break;
+  }
+}
+
 void Translate(const SDL_Event& e) {
   PlatWindow* w = nullptr;
   switch (e.type) {
+    case SDL_SYSWMEVENT:
+      if (s_main && s_main->sdl) HeardFromManager(s_main, e.syswm.msg);
+      return;
     case SDL_QUIT:
       if (s_main) Post(s_main, WM_CLOSE, 0, 0);  // e.g. the terminal's interrupt
       return;
@@ -279,7 +333,6 @@ void Translate(const SDL_Event& e) {
       w->pointerY = e.motion.y;
       f32 bx, by;
       WindowToBack(w, (f32)e.motion.x, (f32)e.motion.y, &bx, &by);
-      if (PLAT_ScriptActive()) s_scriptX = bx, s_scriptY = by;  // a live script's pointer is the real one
       PostPointer(w, bx, by);
       return;
     }
@@ -341,8 +394,26 @@ void FollowPointer() {
   w->pointerY = y;
   f32 bx, by;
   WindowToBack(w, (f32)x, (f32)y, &bx, &by);
-  if (PLAT_ScriptActive()) s_scriptX = bx, s_scriptY = by;
   PostPointer(w, bx, by);
+}
+
+// The window manager may switch the window in or out of full screen by itself (a key
+// of the desktop's, a menu entry, another program's request). Once it has answered the
+// game's own requests, a state unlike the game's mode is its own switch, which goes to
+// the window procedure as the desktop's request: maximise for full screen, restore for
+// a window.
+void FollowManager() {
+  PlatWindow* w = s_main;
+  if (!w || !w->sdl || !w->stateHeard || w->fenceCount > 0 || (PLAT_ScriptActive() && !PLAT_ScriptLive())) return;
+  w->stateHeard = false;
+  if (!(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN)) return;
+  const int full = PLAT_X11ManagerFullScreen(w->sdl);
+  if (full < 0) return;
+  if (w->awaitingEcho) {
+    w->awaitingEcho = (full == 1) != w->fullscreen;
+    return;
+  }
+  if ((full == 1) != w->fullscreen) Post(w, WM_SYSCOMMAND, full == 1 ? SC_MAXIMIZE : SC_RESTORE, 0);
 }
 
 // A scripted run's report of the pointer as the game reads it, once the frame's events
@@ -358,6 +429,25 @@ void ReportPointer() {
   }
 }
 
+// Puts the real pointer at a back-buffer position. On X11 it goes to its place on the
+// screen, where the client area will be however late the window manager moves it there
+// (a pointer warped into the window as it still is would land off the mark).
+void MoveRealPointer(PlatWindow* window, f32 bx, f32 by) {
+  if (!window->sdl) return;
+  f32 s, ox, oy, px, py;
+  PlatRect client;
+  if (Placed(window, &client)) {
+    FitIn(window, client.w, client.h, &s, &ox, &oy);
+    // A pointer held in the full-screen window would not be let out.
+    if (SDL_GetWindowMouseRect(window->sdl)) SDL_SetWindowMouseRect(window->sdl, nullptr);
+    if (PLAT_X11WarpPointer(window->sdl, client.x + (i32)std::lround(ox + bx * s),
+                            client.y + (i32)std::lround(oy + by * s)))
+      return;
+  }
+  BackToWindow(window, bx, by, &px, &py);
+  SDL_WarpMouseInWindow(window->sdl, (int)std::lround(px), (int)std::lround(py));
+}
+
 }  // namespace
 
 bool PLAT_WindowInit() {
@@ -366,6 +456,8 @@ bool PLAT_WindowInit() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     s_videoStarted = true;
   }
+  // The window manager's changes of the window's state are heard in the X events.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   // The visual is chosen when the window is made: ask for what the device needs.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -399,7 +491,8 @@ WindowHandle PLAT_CreateWindow(const char* title, i32 x, i32 y, i32 width, i32 h
   if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(title, x, y, std::max(1, width), std::max(1, height), flags);
   if (!sdl) return nullptr;
-  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false, x, y, false, {0, 0, 0, 0}, false, 0, 0};
+  *slot = PlatWindow{sdl, proc, style & ~WS_VISIBLE, 0, 0, false, x, y, false, {0, 0, 0, 0}, false, 0, 0, {}, 0,
+                     false, false};
   s_main = slot;
   // The manager is asked for its frame now, while it has nothing else to do: a later
   // switch from full screen then places the window without waiting on it.
@@ -418,6 +511,8 @@ WindowHandle PLAT_CreateWindow(const char* title, i32 x, i32 y, i32 width, i32 h
 
 void PLAT_DestroyWindow(WindowHandle window) {
   if (!window || !window->sdl) return;
+  for (i32 i = 0; i < window->fenceCount; i++) PLAT_X11DropFence(window->sdl, window->fences[i]);
+  window->fenceCount = 0;
   SDL_DestroyWindow(window->sdl);
   window->sdl = nullptr;
   for (auto it = s_queue.begin(); it != s_queue.end();)
@@ -437,9 +532,12 @@ void PLAT_SetWindowStyle(WindowHandle window, u32 style) {
     SDL_SetWindowResizable(window->sdl, (style & (WS_CAPTION | WS_MAXIMIZEBOX)) == (WS_CAPTION | WS_MAXIMIZEBOX)
                                             ? SDL_TRUE
                                             : SDL_FALSE);
+  const bool shown = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) != 0;
   if (style & WS_VISIBLE) SDL_ShowWindow(window->sdl);
   else SDL_HideWindow(window->sdl);
   window->style = style;
+  // The manager sets the state of a window it starts to manage.
+  if ((style & WS_VISIBLE) && !shown) Fence(window);
 }
 
 void PLAT_SetWindowPos(WindowHandle window, i32 x, i32 y, i32 width, i32 height) {
@@ -471,8 +569,10 @@ void PLAT_SetWindowOrigin(WindowHandle window, i32 x, i32 y) {
 
 void PLAT_SetFullscreen(WindowHandle window, bool fullscreen) {
   if (!window || !window->sdl) return;
+  const bool change = fullscreen != window->fullscreen;
   SDL_SetWindowFullscreen(window->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window->fullscreen = fullscreen;
+  if (change) Fence(window);
   if (fullscreen) PLAT_X11CoverMonitor(window->sdl);
 }
 
@@ -532,6 +632,7 @@ bool PLAT_PeekMessage(WindowMessage* msg) {
     PLAT_ScriptBeginFrame(EmitScripted);
   }
   Gather();
+  if (s_queue.empty()) FollowManager();
   if (s_queue.empty()) FollowPointer();
   if (s_queue.empty()) {
     s_frameDrained = true;
@@ -638,7 +739,7 @@ void PLAT_ReleaseCapture() {
 
 void PLAT_GetCursorClientPos(WindowHandle window, f32* x, f32* y) {
   *x = *y = 0;
-  if (PLAT_ScriptActive()) {
+  if (PLAT_ScriptActive() && !PLAT_ScriptLive()) {
     *x = s_scriptX;
     *y = s_scriptY;
     return;
@@ -665,29 +766,14 @@ void PLAT_SetCursorPos(WindowHandle window, i32 screenX, i32 screenY) {
   if (!window) return;
   // Screen to back-buffer pixels through the origin the game counts from, scripted
   // or not, so that a position set reads back unchanged.
-  f32 bx = (f32)(screenX - window->originX), by = (f32)(screenY - window->originY);
-  // A live script's pointer is the real one: it follows the real pointer's move.
+  const f32 bx = (f32)(screenX - window->originX), by = (f32)(screenY - window->originY);
+  // A live script's pointer is the real one.
   if (PLAT_ScriptActive() && !PLAT_ScriptLive()) {
     s_scriptX = bx;
     s_scriptY = by;
     return;
   }
-  if (!window->sdl) return;
-  f32 s, ox, oy, px, py;
-  // On X11 the pointer goes to its place on the screen, where the client area will be
-  // however late the window manager moves it there (a pointer warped into the window
-  // as it still is would land off the mark).
-  PlatRect client;
-  if (Placed(window, &client)) {
-    FitIn(window, client.w, client.h, &s, &ox, &oy);
-    // A pointer held in the full-screen window would not be let out.
-    if (SDL_GetWindowMouseRect(window->sdl)) SDL_SetWindowMouseRect(window->sdl, nullptr);
-    if (PLAT_X11WarpPointer(window->sdl, client.x + (i32)std::lround(ox + bx * s),
-                            client.y + (i32)std::lround(oy + by * s)))
-      return;
-  }
-  BackToWindow(window, bx, by, &px, &py);
-  SDL_WarpMouseInWindow(window->sdl, (int)std::lround(px), (int)std::lround(py));
+  MoveRealPointer(window, bx, by);
 }
 
 void PLAT_GetWindowOrigin(WindowHandle window, i32* x, i32* y) {

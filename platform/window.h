@@ -53,6 +53,7 @@ constexpr WPARAM SIZE_MINIMIZED = 1;
 constexpr WPARAM SIZE_MAXIMIZED = 2;
 constexpr WPARAM SIZE_MAXHIDE = 4;
 constexpr WPARAM SC_MAXIMIZE = 0xF030;
+constexpr WPARAM SC_RESTORE = 0xF120;
 constexpr WPARAM PBT_APMQUERYSUSPEND = 0;
 constexpr WPARAM PBT_APMRESUMESUSPEND = 7;
 constexpr LRESULT HTCLIENT = 1;
@@ -138,7 +139,9 @@ void PLAT_SetBackBufferSize(WindowHandle window, i32 width, i32 height);
 void PLAT_GetClientSize(WindowHandle window, i32* width, i32* height);
 
 // The message queue. PeekMessage takes the next message without waiting (false when
-// there is none); GetMessage waits for one (false for WM_QUIT).
+// there is none); GetMessage waits for one (false for WM_QUIT). The window manager's own
+// switch into or out of full screen arrives as WM_SYSCOMMAND SC_MAXIMIZE or SC_RESTORE,
+// once the manager has answered the game's own requests.
 bool PLAT_PeekMessage(WindowMessage* msg);
 bool PLAT_GetMessage(WindowMessage* msg);
 LRESULT PLAT_DispatchMessage(const WindowMessage* msg);
@@ -168,12 +171,14 @@ void PLAT_ReleaseCapture();
 // The pointer in back-buffer pixels of the window's client area (outside the window
 // the values leave 0..size). On X11 it is read once each drain of the queue, and a
 // change seen there (the window moved under a still pointer) comes as a WM_MOUSEMOVE.
+// A scripted run reads its own pointer until it is live, then the real one as a
+// player's run does (its moves move the real pointer).
 void PLAT_GetCursorClientPos(WindowHandle window, f32* x, f32* y);
 // Puts the pointer at a screen position (window origin + back-buffer pixels), mapped
 // through the scaling of the back buffer into the window. On X11 it goes to where the
 // game has put the client area, however late the window manager moves the window
-// there. A scripted run moves the scripted pointer the same way; a live one moves the
-// real pointer, which the scripted one follows.
+// there. A scripted run not yet live moves its own pointer the same way; a live one
+// moves the real pointer.
 void PLAT_SetCursorPos(WindowHandle window, i32 screenX, i32 screenY);
 // The window's origin: the client area's screen position as the game counts it (kept
 // up to date as the window is moved).

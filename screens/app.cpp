@@ -95,12 +95,15 @@ LRESULT APP_WndProc(WindowHandle window, u32 message, WPARAM wParam, LPARAM lPar
       if ((wParam & 0xFFFF) == APP_CMD_QUIT) g_App.quit = g_App.closed = 1;
       break;
     case WM_SYSCOMMAND:
-      if (wParam == SC_MAXIMIZE) {
-        // Maximise means full screen; the system never maximises the window.
-        if (g_Display.windowed) {
-          g_Display.windowed = 0;
+      // The desktop's own switches are the player's choice of mode, as the Full Screen
+      // box is: maximise means full screen (the system never maximises the window), and
+      // restore, the window manager taking the game out of full screen, a window.
+      if (wParam == SC_MAXIMIZE || wParam == SC_RESTORE) {
+        const i32 windowed = wParam == SC_RESTORE ? 1 : 0;
+        if ((g_Display.windowed != 0) != (windowed != 0)) {
+          g_Display.windowed = windowed;
           DEV_ModeChange(true);
-          CFG_SaveChoice(0, 0, 0);  // only the windowed flag was chosen
+          OPTIONS_ChooseWindowed(windowed);
         }
         return 1;
       }

@@ -105,6 +105,12 @@ void OPTIONS_SaveSettings() {
                  s_chosen.height);
 }
 
+void OPTIONS_ChooseWindowed(i32 windowed) {
+  s_chosen.windowedSet = 1;
+  s_chosen.windowed = windowed;
+  CFG_SaveChoice(windowed, 0, 0);  // only the windowed flag was chosen
+}
+
 bool OPTIONS_ModePending() { return s_pending.set != 0; }
 
 void OPTIONS_ApplyDeferred() {

@@ -30,3 +30,6 @@ void OPTIONS_ReloadSettings();
 // Writes "Settings.txt" on leaving the page: the display settings the player changed
 // on it as chosen, the others as the file held them.
 void OPTIONS_SaveSettings();
+// The desktop switched the mode (a maximise, the window manager's full screen): it
+// counts as the player's choice on the page, and is saved at once.
+void OPTIONS_ChooseWindowed(i32 windowed);

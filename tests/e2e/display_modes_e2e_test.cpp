@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -517,6 +518,18 @@ class DisplayModesRun : public RunTest {
     if (std::sscanf(text.c_str(), "%f %f", &x, &y) != 2) ADD_FAILURE() << "no pointer report: " << text;
     return {(int)std::lround(x), (int)std::lround(y)};
   }
+  // The window manager switches the game in or out of full screen by itself, with the
+  // game on the Options page: `requests` are wmctrl's state changes, a third of a second
+  // apart, made while the game runs. Once everything is at rest the window, the game's
+  // mode (its Full Screen box as drawn), Settings.txt and the real pointer must agree,
+  // and a new start must come up in that mode.
+  struct ManagerSwitch {
+    const char* name;
+    bool startWindowed;
+    std::vector<std::string> requests;
+    bool slowManager;
+  };
+  void RunManagerSwitch(const ManagerSwitch& c, int index);
   // True once the game has reached the stop: it cannot go on until Release.
   bool Reached(Game& game, const std::string& name) {
     const fs::path png = root / (name + ".png");
@@ -977,6 +990,152 @@ TEST_F(DisplayModesRun, FullScreenAfterTheDesktopChangesCoversTheMonitorAndAClic
     ASSERT_NE(opened, std::string::npos) << log;
     EXPECT_NE(log.find("Loading Page : " + menu, opened), std::string::npos) << "the click on Done missed\n" << log;
   }
+}
+
+// The Full Screen box as drawn: its tick is the one green on the page.
+bool Ticked(const Picture& p, Point box) {
+  int green = 0;
+  const int cx = (int)(box.x * p.width), cy = (int)(box.y * p.height), r = (int)p.width / 40;
+  for (int y = std::max(0, cy - r); y < std::min((int)p.height, cy + r); y++)
+    for (int x = std::max(0, cx - r); x < std::min((int)p.width, cx + r); x++) {
+      const u8* px = &p.rgba[((size_t)y * p.width + x) * 4];
+      green += px[1] > 60 && px[1] > px[0] + 20 && px[1] > px[2] + 20;
+    }
+  return green > r * r / 8;
+}
+
+// 1: the saved mode is windowed, 0: full screen, -1: none saved.
+int SavedWindowed(const std::string& settings) {
+  const size_t at = settings.find("#WINDOWED(");
+  return at == std::string::npos ? -1 : std::atoi(settings.c_str() + at + 10);
+}
+
+void DisplayModesRun::RunManagerSwitch(const ManagerSwitch& c, int index) {
+  SCOPED_TRACE(c.name);
+  Desktop desktop;
+  std::string why;
+  ASSERT_TRUE(desktop.Start(root / ("desktop" + std::to_string(index)), &why, kDesktopW, kDesktopH, c.slowManager))
+      << why;
+  fs::remove_all(DataDir());
+  WriteSettings(c.startWindowed, 800, 600);
+  const Mode start{"the saved mode", !c.startWindowed, 800, 600};
+  // The game runs on between stops, where the test looks at it; it is at rest once the
+  // manager has handled everything asked of it and all agree.
+  const int kLooks = 150;
+  const std::string n = std::to_string(index), before = "before" + n;
+  auto look = [&](int i) { return "look" + n + "_" + std::to_string(i); };
+  Script s = OnTheOptionsPage();
+  AddStop(s, before);
+  for (int i = 0; i < kLooks; i++) {
+    s.Wait(6);
+    AddReport(s, look(i));
+    AddStop(s, look(i));
+  }
+  s.Wait(5);
+  s.Close();
+  ASSERT_FALSE(HasFatalFailure());
+  std::unique_ptr<Game> game = StartOn(desktop, s);
+  ASSERT_TRUE(game->Started());
+
+  ASSERT_TRUE(Reached(*game, before)) << ReadText(root / "stderr.txt");
+  WindowState state = Settled(desktop, start);
+  ASSERT_EQ(Problems(state, start), "") << state.text;
+  if (c.slowManager) desktop.SlowManager(200);
+  std::atomic<bool> asked{false};
+  std::thread manager([&] {
+    for (const std::string& request : c.requests) {
+      desktop.Tool("wmctrl", {"-i", "-r", state.id, "-b", request + ",fullscreen"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // It has handled the requests once it answers one asked after them.
+    X11ManagerAnswers(desktop.Display(), kSettleSeconds);
+    asked = true;
+  });
+  ASSERT_TRUE(Release(*game, before)) << game->Stopped();
+
+  const Point box = At("PAG_OPTIONS", "full");
+  bool rest = false;
+  int at = 0;
+  std::string seen;
+  for (; at < kLooks && !rest; at++) {
+    if (!Reached(*game, look(at))) break;
+    if (asked) {
+      // The game is held here: once the manager has answered, nothing is left in flight.
+      X11ManagerAnswers(desktop.Display(), kSettleSeconds);
+      state = ReadWindow(desktop.Display());
+      const Mode m{"at rest", state.fullScreenState, 800, 600};
+      const int saved = SavedWindowed(ReadText(DataDir() / "Settings.txt"));
+      const bool ticked = Ticked(ReadPicture(root / (look(at) + ".png")), box);
+      seen = "window " + std::string(m.fullScreen ? "full screen" : "windowed") + " (" + Problems(state, m) +
+             "), Settings.txt WINDOWED(" + std::to_string(saved) + "), the box " + (ticked ? "ticked" : "unticked");
+      rest = Problems(state, m).empty() && saved == (m.fullScreen ? 0 : 1) && ticked == m.fullScreen;
+      if (rest) break;
+    }
+    ASSERT_TRUE(Release(*game, look(at))) << game->Stopped();
+  }
+  manager.join();
+  ASSERT_TRUE(rest) << "the window, the game's mode and Settings.txt never agreed; last seen: " << seen << "\n"
+                    << state.text;
+  const Mode m{state.fullScreenState ? "full screen" : "windowed", state.fullScreenState, 800, 600};
+  SCOPED_TRACE(m.name);
+  // The pointer is at the picture's centre, for the player and the game. The game reads
+  // it as the frame's events are in: the next look's report is made at rest.
+  ASSERT_TRUE(Release(*game, look(at))) << game->Stopped();
+  ASSERT_LT(++at, kLooks);
+  ASSERT_TRUE(Reached(*game, look(at))) << ReadText(root / "stderr.txt");
+  const Pixel real = RealPointer(desktop), seenByTheGame = Report(look(at));
+  const Pixel centre = OnTheScreen(state, m, {0.5f, 0.5f});
+  EXPECT_EQ(real.x, centre.x) << "the real pointer is not at the picture's centre";
+  EXPECT_EQ(real.y, centre.y);
+  EXPECT_EQ(seenByTheGame.x, m.width / 2) << "the game's pointer is not the real one";
+  EXPECT_EQ(seenByTheGame.y, m.height / 2);
+  // Closed by the title bar's button (the manager's close).
+  desktop.SlowManager(0);
+  desktop.Tool("wmctrl", {"-i", "-c", state.id});
+  ASSERT_TRUE(Release(*game, look(at))) << game->Stopped();
+  for (at++; at < kLooks && Reached(*game, look(at)); at++) ASSERT_TRUE(Release(*game, look(at)));
+  ExpectAnOrdinaryEnd(*game);
+  const std::string settings = ReadText(DataDir() / "Settings.txt");
+  EXPECT_EQ(SavedWindowed(settings), m.fullScreen ? 0 : 1) << settings;
+
+  // Started again, the game comes up as it was left.
+  const std::string again = "again" + n;
+  Script next(30, true);
+  AddStop(next, again);
+  next.Wait(5);
+  next.Close();
+  ASSERT_FALSE(HasFatalFailure());
+  game = StartOn(desktop, next);
+  ASSERT_TRUE(game->Started());
+  ASSERT_TRUE(Reached(*game, again)) << ReadText(root / "stderr.txt");
+  state = Settled(desktop, m);
+  EXPECT_EQ(Problems(state, m), "") << "started again\n" << state.text;
+  ASSERT_TRUE(Release(*game, again)) << game->Stopped();
+  ExpectAnOrdinaryEnd(*game);
+}
+
+// The desktop's own full-screen switch (a key, a menu entry, another program's request)
+// is the player's choice of mode, as the Full Screen box is: the game goes full screen or
+// back to a window by its own way, and keeps the choice.
+TEST_F(DisplayModesRun, TheManagersFullScreenSwitchIsThePlayersChoiceBothWays) {
+  const ManagerSwitch cases[] = {
+      {"the manager makes the window full screen", true, {"add"}, false},
+      {"the manager makes the window full screen, slowed", true, {"add"}, true},
+      {"the manager takes the game out of full screen", false, {"remove"}, false},
+      {"the manager takes the game out of full screen, slowed", false, {"remove"}, true},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) RunManagerSwitch(cases[i], (int)i);
+}
+
+// Quick switches of the manager's own, while the game answers them: whatever order the
+// answers cross in, everything agrees at rest.
+TEST_F(DisplayModesRun, QuickFullScreenTogglesOfTheManagerEndWithEverythingAgreeing) {
+  const std::vector<std::string> toggles(5, "toggle");
+  const ManagerSwitch cases[] = {
+      {"five toggles from a window", true, toggles, false},
+      {"five toggles from a window, slowed", true, toggles, true},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) RunManagerSwitch(cases[i], (int)i);
 }
 
 }  // namespace
