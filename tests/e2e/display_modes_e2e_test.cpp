@@ -456,6 +456,16 @@ void ExpectScaledIn(const Picture& window, const Picture& back) {
   EXPECT_LT(differing, inside / 50) << "of " << inside << " points inside the picture";
 }
 
+// The window manager's own switches: `requests` are wmctrl's changes of the full-screen
+// state, a third of a second apart, made while the game runs.
+struct ManagerSwitch {
+  const char* name;  // a test name
+  bool startWindowed;
+  std::vector<std::string> requests;
+  bool slowManager;
+};
+void PrintTo(const ManagerSwitch& c, std::ostream* out) { *out << c.name; }
+
 class DisplayModesRun : public RunTest {
  protected:
   void SetUp() override {
@@ -519,17 +529,10 @@ class DisplayModesRun : public RunTest {
     return {(int)std::lround(x), (int)std::lround(y)};
   }
   // The window manager switches the game in or out of full screen by itself, with the
-  // game on the Options page: `requests` are wmctrl's state changes, a third of a second
-  // apart, made while the game runs. Once everything is at rest the window, the game's
-  // mode (its Full Screen box as drawn), Settings.txt and the real pointer must agree,
-  // and a new start must come up in that mode.
-  struct ManagerSwitch {
-    const char* name;
-    bool startWindowed;
-    std::vector<std::string> requests;
-    bool slowManager;
-  };
-  void RunManagerSwitch(const ManagerSwitch& c, int index);
+  // game on the Options page. Once everything is at rest the window, the game's mode (its
+  // Full Screen box as drawn), Settings.txt and the real pointer must agree, and a new
+  // start must come up in that mode.
+  void RunManagerSwitch(const ManagerSwitch& c);
   // True once the game has reached the stop: it cannot go on until Release.
   bool Reached(Game& game, const std::string& name) {
     const fs::path png = root / (name + ".png");
@@ -1010,20 +1013,18 @@ int SavedWindowed(const std::string& settings) {
   return at == std::string::npos ? -1 : std::atoi(settings.c_str() + at + 10);
 }
 
-void DisplayModesRun::RunManagerSwitch(const ManagerSwitch& c, int index) {
-  SCOPED_TRACE(c.name);
+void DisplayModesRun::RunManagerSwitch(const ManagerSwitch& c) {
   Desktop desktop;
   std::string why;
-  ASSERT_TRUE(desktop.Start(root / ("desktop" + std::to_string(index)), &why, kDesktopW, kDesktopH, c.slowManager))
-      << why;
+  ASSERT_TRUE(desktop.Start(root, &why, kDesktopW, kDesktopH, c.slowManager)) << why;
   fs::remove_all(DataDir());
   WriteSettings(c.startWindowed, 800, 600);
   const Mode start{"the saved mode", !c.startWindowed, 800, 600};
   // The game runs on between stops, where the test looks at it; it is at rest once the
   // manager has handled everything asked of it and all agree.
   const int kLooks = 150;
-  const std::string n = std::to_string(index), before = "before" + n;
-  auto look = [&](int i) { return "look" + n + "_" + std::to_string(i); };
+  const std::string before = "before";
+  auto look = [](int i) { return "look" + std::to_string(i); };
   Script s = OnTheOptionsPage();
   AddStop(s, before);
   for (int i = 0; i < kLooks; i++) {
@@ -1099,7 +1100,7 @@ void DisplayModesRun::RunManagerSwitch(const ManagerSwitch& c, int index) {
   EXPECT_EQ(SavedWindowed(settings), m.fullScreen ? 0 : 1) << settings;
 
   // Started again, the game comes up as it was left.
-  const std::string again = "again" + n;
+  const std::string again = "again";
   Script next(30, true);
   AddStop(next, again);
   next.Wait(5);
@@ -1116,26 +1117,22 @@ void DisplayModesRun::RunManagerSwitch(const ManagerSwitch& c, int index) {
 
 // The desktop's own full-screen switch (a key, a menu entry, another program's request)
 // is the player's choice of mode, as the Full Screen box is: the game goes full screen or
-// back to a window by its own way, and keeps the choice.
-TEST_F(DisplayModesRun, TheManagersFullScreenSwitchIsThePlayersChoiceBothWays) {
-  const ManagerSwitch cases[] = {
-      {"the manager makes the window full screen", true, {"add"}, false},
-      {"the manager makes the window full screen, slowed", true, {"add"}, true},
-      {"the manager takes the game out of full screen", false, {"remove"}, false},
-      {"the manager takes the game out of full screen, slowed", false, {"remove"}, true},
-  };
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) RunManagerSwitch(cases[i], (int)i);
-}
+// back to a window by its own way, and keeps the choice. Quick switches, which the game
+// answers while the manager makes the next, end with everything agreeing whatever order
+// the answers cross in.
+class ManagerSwitchRun : public DisplayModesRun, public testing::WithParamInterface<ManagerSwitch> {};
 
-// Quick switches of the manager's own, while the game answers them: whatever order the
-// answers cross in, everything agrees at rest.
-TEST_F(DisplayModesRun, QuickFullScreenTogglesOfTheManagerEndWithEverythingAgreeing) {
-  const std::vector<std::string> toggles(5, "toggle");
-  const ManagerSwitch cases[] = {
-      {"five toggles from a window", true, toggles, false},
-      {"five toggles from a window, slowed", true, toggles, true},
-  };
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) RunManagerSwitch(cases[i], (int)i);
-}
+TEST_P(ManagerSwitchRun, IsThePlayersChoiceOfModeAndEverythingAgreesAtRest) { RunManagerSwitch(GetParam()); }
+
+const std::vector<std::string> kFiveToggles(5, "toggle");
+INSTANTIATE_TEST_SUITE_P(
+    DisplayModes, ManagerSwitchRun,
+    testing::Values(ManagerSwitch{"IntoFullScreen", true, {"add"}, false},
+                    ManagerSwitch{"IntoFullScreenSlowed", true, {"add"}, true},
+                    ManagerSwitch{"OutOfFullScreen", false, {"remove"}, false},
+                    ManagerSwitch{"OutOfFullScreenSlowed", false, {"remove"}, true},
+                    ManagerSwitch{"FiveQuickToggles", true, kFiveToggles, false},
+                    ManagerSwitch{"FiveQuickTogglesSlowed", true, kFiveToggles, true}),
+    [](const testing::TestParamInfo<ManagerSwitch>& info) { return std::string(info.param.name); });
 
 }  // namespace
