@@ -1,6 +1,7 @@
 // The window procedure and the message pump: what each message records, and that
 // a quit ends the wait of a minimised window.
 #include "screens/app.h"
+#include "screens/options.h"
 #include "core/archive.h"
 #include "core/config.h"
 #include "core/error.h"
@@ -130,9 +131,10 @@ TEST_F(AppTest, MenuAndDragLoopsFreezeTheFrameTime) {
   EXPECT_EQ(g_Time.fixedStepMs, 0.0);
 }
 
-// Maximise is the switch to full screen: the device is reset for it and the choice is
-// saved at once; in full screen it does nothing.
-TEST_F(AppTest, MaximiseSwitchesTheWindowToFullScreenAndSavesIt) {
+// Maximise is the switch to full screen, and restore (the window manager taking the game
+// out of full screen) the switch to a window: the device is reset for it and the choice
+// is saved at once, as the player's; in the mode it asks for it does nothing.
+TEST_F(AppTest, MaximiseAndRestoreSwitchTheModeAndSaveIt) {
   ScopedAppPaths appPaths;
   TempDir install, data;
   setenv("XDG_DATA_HOME", data.path().c_str(), 1);
@@ -162,6 +164,29 @@ TEST_F(AppTest, MaximiseSwitchesTheWindowToFullScreenAndSavesIt) {
   EXPECT_EQ(Send(WM_SYSCOMMAND, SC_MAXIMIZE), 1);
   EXPECT_EQ(dev->Count("Reset"), 1u);
   EXPECT_FALSE(Exists(settings));
+
+  EXPECT_EQ(Send(WM_SYSCOMMAND, SC_RESTORE), 1);
+  EXPECT_EQ(g_Display.windowed, 1);
+  EXPECT_EQ(dev->Count("Reset"), 2u);
+  EXPECT_EQ(dev->params.windowed, 1u);
+  EXPECT_EQ(ReadFile(settings), "#WINDOWED(1)\r\n#WIDTH(800)\r\n#HEIGHT(600)\r\n");
+  unlink(settings.c_str());
+  EXPECT_EQ(Send(WM_SYSCOMMAND, SC_RESTORE), 1);
+  EXPECT_EQ(dev->Count("Reset"), 2u);
+  EXPECT_FALSE(Exists(settings));
+
+  // On the options page a switch of the desktop's is the player's latest choice: leaving
+  // the page keeps it, not the one made on the page before.
+  OPTIONS_ReloadSettings();
+  OptionsCopies before = OPTIONS_Current(), after = before;
+  after.fullScreen = 1;
+  OPTIONS_Apply(before, after);
+  OPTIONS_ApplyDeferred();
+  EXPECT_EQ(g_Display.windowed, 0);
+  EXPECT_EQ(Send(WM_SYSCOMMAND, SC_RESTORE), 1);
+  OPTIONS_SaveSettings();
+  EXPECT_EQ(ReadFile(settings), "#WINDOWED(1)\r\n#WIDTH(800)\r\n#HEIGHT(600)\r\n");
+  unlink(settings.c_str());
 
   // A saved size this desktop cannot show (shown at 800x600) stays saved: only the
   // windowed flag is the maximise's.
