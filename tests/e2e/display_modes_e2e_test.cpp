@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -533,10 +534,16 @@ class DisplayModesRun : public RunTest {
   // Full Screen box as drawn), Settings.txt and the real pointer must agree, and a new
   // start must come up in that mode.
   void RunManagerSwitch(const ManagerSwitch& c);
-  // True once the game has reached the stop: it cannot go on until Release.
+  // True once the game has reached the stop: it cannot go on until Release. The stop's
+  // picture is whole by then (it ends with its closing chunk), so it can be read at once.
   bool Reached(Game& game, const std::string& name) {
     const fs::path png = root / (name + ".png");
-    return game.WaitFor([&] { return fs::exists(png); });
+    static const char kEnd[] = "IEND\xAE\x42\x60\x82";
+    return game.WaitFor([&] {
+      std::ifstream in(png, std::ios::binary);
+      char tail[8] = {};
+      return in && in.seekg(-8, std::ios::end) && in.read(tail, 8) && std::memcmp(tail, kEnd, 8) == 0;
+    });
   }
   // Lets the game past the stop by reading its picture from the pipe.
   bool Release(Game& game, const std::string& name) {
