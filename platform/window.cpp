@@ -263,13 +263,16 @@ void TranslateWindowEvent(PlatWindow* w, const SDL_WindowEvent& e) {
 
 // Every request that may change the manager's state of the window is fenced. A run
 // that ignores the real window events never hears the answer, so it sends none.
+// Forgets the oldest n fences.
+void DropFences(PlatWindow* w, i32 n) {
+  for (i32 k = 0; k < n; k++) PLAT_X11DropFence(w->sdl, w->fences[k]);
+  std::copy(w->fences + n, w->fences + w->fenceCount, w->fences);
+  w->fenceCount -= n;
+}
+
 void Fence(PlatWindow* w) {
   if (PLAT_ScriptActive() && !PLAT_ScriptLive()) return;
-  if (w->fenceCount == kMaxFences) {  // a manager that stopped answering: keep the latest
-    PLAT_X11DropFence(w->sdl, w->fences[0]);
-    std::copy(w->fences + 1, w->fences + kMaxFences, w->fences);
-    w->fenceCount--;
-  }
+  if (w->fenceCount == kMaxFences) DropFences(w, 1);  // a manager that stopped answering: keep the latest
   const unsigned long fence = PLAT_X11SendFence(w->sdl);
   if (fence) w->fences[w->fenceCount++] = fence;
   else w->awaitingEcho = true;
@@ -283,9 +286,7 @@ void HeardFromManager(PlatWindow* w, const void* msg) {
       // Answered in order: this one and every one before it.
       for (i32 i = 0; i < w->fenceCount; i++) {
         if (w->fences[i] != fence) continue;
-        for (i32 k = 0; k <= i; k++) PLAT_X11DropFence(w->sdl, w->fences[k]);
-        std::copy(w->fences + i + 1, w->fences + w->fenceCount, w->fences);
-        w->fenceCount -= i + 1;
+        DropFences(w, i + 1);
         w->stateHeard = true;
         break;
       }
@@ -511,8 +512,7 @@ WindowHandle PLAT_CreateWindow(const char* title, i32 x, i32 y, i32 width, i32 h
 
 void PLAT_DestroyWindow(WindowHandle window) {
   if (!window || !window->sdl) return;
-  for (i32 i = 0; i < window->fenceCount; i++) PLAT_X11DropFence(window->sdl, window->fences[i]);
-  window->fenceCount = 0;
+  DropFences(window, window->fenceCount);
   SDL_DestroyWindow(window->sdl);
   window->sdl = nullptr;
   for (auto it = s_queue.begin(); it != s_queue.end();)
