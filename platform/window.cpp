@@ -261,8 +261,6 @@ void TranslateWindowEvent(PlatWindow* w, const SDL_WindowEvent& e) {
   }
 }
 
-// Every request that may change the manager's state of the window is fenced. A run
-// that ignores the real window events never hears the answer, so it sends none.
 // Forgets the oldest n fences.
 void DropFences(PlatWindow* w, i32 n) {
   for (i32 k = 0; k < n; k++) PLAT_X11DropFence(w->sdl, w->fences[k]);
@@ -270,8 +268,10 @@ void DropFences(PlatWindow* w, i32 n) {
   w->fenceCount -= n;
 }
 
+// Every request that may change the manager's state of the window is fenced, in every
+// run: a scripted run that goes live after its window is shown must still know which of
+// the game's own requests the manager has not handled yet.
 void Fence(PlatWindow* w) {
-  if (PLAT_ScriptActive() && !PLAT_ScriptLive()) return;
   if (w->fenceCount == kMaxFences) DropFences(w, 1);  // a manager that stopped answering: keep the latest
   const unsigned long fence = PLAT_X11SendFence(w->sdl);
   if (fence) w->fences[w->fenceCount++] = fence;
@@ -362,12 +362,13 @@ void Translate(const SDL_Event& e) {
 }
 
 // Moves pending SDL events into the queue; in a scripted run the real devices are
-// drained and ignored until the script goes live.
+// drained and ignored until the script goes live (the manager's answers to the fences
+// are kept track of all along).
 void Gather() {
   SDL_Event e;
   if (!s_videoStarted) return;
   while (SDL_PollEvent(&e))
-    if (!PLAT_ScriptActive() || PLAT_ScriptLive()) Translate(e);
+    if (e.type == SDL_SYSWMEVENT || !PLAT_ScriptActive() || PLAT_ScriptLive()) Translate(e);
 }
 
 // The headless drivers keep only a window-relative pointer (their global state is it).

@@ -1042,13 +1042,15 @@ void DisplayModesRun::RunManagerSwitch(const ManagerSwitch& c) {
   s.Wait(5);
   s.Close();
   ASSERT_FALSE(HasFatalFailure());
+  // A slow manager is slow from the start: it answers the game's own switch into its
+  // saved mode after the script's run has gone live.
+  if (c.slowManager) desktop.SlowManager(200);
   std::unique_ptr<Game> game = StartOn(desktop, s);
   ASSERT_TRUE(game->Started());
 
   ASSERT_TRUE(Reached(*game, before)) << ReadText(root / "stderr.txt");
   WindowState state = Settled(desktop, start);
   ASSERT_EQ(Problems(state, start), "") << state.text;
-  if (c.slowManager) desktop.SlowManager(200);
   std::atomic<bool> asked{false};
   std::thread manager([&] {
     for (const std::string& request : c.requests) {
