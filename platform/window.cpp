@@ -543,9 +543,16 @@ void PLAT_SetWindowStyle(WindowHandle window, u32 style) {
 
 void PLAT_SetWindowPos(WindowHandle window, i32 x, i32 y, i32 width, i32 height) {
   if (!window || !window->sdl) return;
-  // No smaller than its client area; larger springs back (see the size events).
-  SDL_SetWindowMinimumSize(window->sdl, std::max(1, width), std::max(1, height));
-  SDL_SetWindowSize(window->sdl, std::max(1, width), std::max(1, height));
+  // No smaller than its client area; larger springs back (see the size events). SDL
+  // sends a resizable window to where it last heard the window was when it sets the
+  // limit, which after full screen may be the monitor's corner; a switch to full screen
+  // made by the manager in between would keep that place to come back to. So the limit
+  // is set only when it changes.
+  const int minW = std::max(1, width), minH = std::max(1, height);
+  int oldW = 0, oldH = 0;
+  SDL_GetWindowMinimumSize(window->sdl, &oldW, &oldH);
+  if (oldW != minW || oldH != minH) SDL_SetWindowMinimumSize(window->sdl, minW, minH);
+  SDL_SetWindowSize(window->sdl, minW, minH);
   // The request places the frame's corner, so the frame the window will be shown with
   // comes off. SDL takes off the frame it last heard of as well (none, or the one its
   // full-screen state had, until the manager has framed the window again): that is

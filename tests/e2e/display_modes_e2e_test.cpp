@@ -1051,6 +1051,8 @@ void DisplayModesRun::RunManagerSwitch(const ManagerSwitch& c) {
   ASSERT_TRUE(Reached(*game, before)) << ReadText(root / "stderr.txt");
   WindowState state = Settled(desktop, start);
   ASSERT_EQ(Problems(state, start), "") << state.text;
+  X11FrameWatch frame;
+  ASSERT_TRUE(frame.Start(desktop.Display(), state.id, &why)) << why;
   std::atomic<bool> asked{false};
   std::thread manager([&] {
     for (const std::string& request : c.requests) {
@@ -1086,6 +1088,13 @@ void DisplayModesRun::RunManagerSwitch(const ManagerSwitch& c) {
   manager.join();
   ASSERT_TRUE(rest) << "the window, the game's mode and Settings.txt never agreed; last seen: " << seen << "\n"
                     << state.text;
+  // Windowed, the game sends its window nowhere but its place (a switch to full screen
+  // made by the manager on the way would keep any other place to come back to). A window
+  // started full screen is first placed by the manager, at the corner it was made at.
+  for (const X11FrameWatch::Place& p : frame.Seen()) {
+    EXPECT_TRUE(!c.startWindowed || p.width >= kDesktopW || (p.x >= 0 && p.y >= 0))
+        << "the frame went off the screen: " << p.width << "x" << p.height << " at " << p.x << "," << p.y;
+  }
   const Mode m{state.fullScreenState ? "full screen" : "windowed", state.fullScreenState, 800, 600};
   SCOPED_TRACE(m.name);
   // The pointer is at the picture's centre, for the player and the game. The game reads

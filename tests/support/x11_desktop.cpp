@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace e2e {
@@ -64,6 +65,44 @@ bool X11Panel::Start(const std::string& name, int height, std::string* why) {
 }
 
 X11Panel::~X11Panel() {
+  if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+bool X11FrameWatch::Start(const std::string& name, const std::string& clientId, std::string* why) {
+  if (display_) return *why = "one window only", false;
+  Display* d = XOpenDisplay(name.c_str());
+  if (!d) return *why = "the watch could not open " + name, false;
+  display_ = d;
+  // The frame is the client's ancestor that is a child of the root.
+  Window w = (Window)std::strtoul(clientId.c_str(), nullptr, 0), root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  while (w && XQueryTree(d, w, &root, &parent, &children, &count)) {
+    if (children) XFree(children);
+    if (parent == root) break;
+    w = parent;
+  }
+  if (!w || parent != root) return *why = "no frame for window " + clientId, false;
+  frame_ = w;
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
+  return true;
+}
+
+std::vector<X11FrameWatch::Place> X11FrameWatch::Seen() {
+  std::vector<Place> seen;
+  Display* d = static_cast<Display*>(display_);
+  if (!d) return seen;
+  XSync(d, False);
+  while (XPending(d)) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == ConfigureNotify && e.xconfigure.window == (Window)frame_)
+      seen.push_back({e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height});
+  }
+  return seen;
+}
+
+X11FrameWatch::~X11FrameWatch() {
   if (display_) XCloseDisplay(static_cast<Display*>(display_));
 }
 
