@@ -12,10 +12,12 @@ lines and lines starting with # are skipped; the separator is " | ", space-bar-s
     tools/mutate/mutate.py --build build --only 3 LIST          # the third change only
     tools/mutate/mutate.py --from 11 LIST                       # from the eleventh on
     tools/mutate/mutate.py --ctest 'fuzz|e2e' LIST              # run ctest -LE instead
+    tools/mutate/mutate.py --targets test_e2e_e2e --gtest-filter 'DisplayModes*' LIST
 
 By default the test programs of the changed file's folder (build/tests/test_<folder>_*,
 without e2e) are rebuilt and run, for ui/ and audio/ also those of screens/; --targets
-names others.
+names others (an end-to-end program also rebuilds the game it runs), --gtest-filter
+chooses their tests.
 """
 import argparse
 import os
@@ -77,7 +79,7 @@ def targets_for(path, build):
     return [t for t in names if t in have]
 
 
-def run_tests(build, targets, ctest_exclude, jobs):
+def run_tests(build, targets, ctest_exclude, jobs, gtest_filter):
     """Returns the names of the failed tests (empty when all passed)."""
     if ctest_exclude is not None:
         r = subprocess.run(["ctest", "--test-dir", build, "-LE", ctest_exclude, "-j", str(jobs),
@@ -88,11 +90,12 @@ def run_tests(build, targets, ctest_exclude, jobs):
     for t in targets:
         exe = os.path.join(build, "tests", t)
         try:
-            r = subprocess.run([exe, "--gtest_brief=1"], capture_output=True, text=True, cwd=build, timeout=900)
+            cmd = [exe, "--gtest_brief=1"] + (["--gtest_filter=" + gtest_filter] if gtest_filter else [])
+            r = subprocess.run(cmd, capture_output=True, text=True, cwd=build, timeout=900)
         except subprocess.TimeoutExpired:
             failed.append(t + " (timed out)")
             continue
-        names = sorted(set(re.findall(r"^\[  FAILED  \] (\w+\.\w+)", r.stdout, re.M)))
+        names = sorted(set(re.findall(r"^\[  FAILED  \] ([\w/]+\.[\w/]+)", r.stdout, re.M)))
         if names:
             failed += names
         elif r.returncode != 0:
@@ -108,6 +111,7 @@ def main():
     ap.add_argument("--from", dest="first", type=int, default=1, help="start at the n-th change (a later round)")
     ap.add_argument("--targets", help="comma-separated test programs to build and run")
     ap.add_argument("--ctest", metavar="EXCLUDE", help="build everything and run ctest -LE EXCLUDE")
+    ap.add_argument("--gtest-filter", help="run only these tests of the programs (GoogleTest's filter)")
     ap.add_argument("-j", "--jobs", type=int, default=4)
     args = ap.parse_args()
     build = os.path.abspath(args.build)
@@ -142,13 +146,15 @@ def main():
                 targets = args.targets.split(",") if args.targets else targets_for(path, build)
                 build_cmd = ["ninja", "-C", build, "-j", str(args.jobs)]
                 if args.ctest is None:
-                    build_cmd += targets
-                    built.update(targets)
+                    # An end-to-end test runs the game: it is built with the change too.
+                    needed = targets + (["zembricks"] if any(t.endswith("_e2e") for t in targets) else [])
+                    build_cmd += needed
+                    built.update(needed)
                 b = subprocess.run(build_cmd, capture_output=True, text=True)
                 if b.returncode != 0:
                     verdict, detail = "NOBUILD", "does not compile"
                 else:
-                    failed = run_tests(build, targets, args.ctest, args.jobs + 2)
+                    failed = run_tests(build, targets, args.ctest, args.jobs + 2, args.gtest_filter)
                     verdict = "KILLED" if failed else "SURVIVED"
                     detail = ", ".join(failed[:4]) + (" ..." if len(failed) > 4 else "")
             finally:
